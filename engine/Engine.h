@@ -1,0 +1,154 @@
+#pragma once
+// The engine instance: owns the world of scene objects and every platform service, and runs the
+// frame. One frame, in this order (see Engine::Step):
+//   time -> input -> Start of new components -> Update -> routines -> LateUpdate -> tweens ->
+//   physics step -> contact dispatch -> host messages -> deferred destruction -> scene load ->
+//   preference commit -> audio -> render.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Object.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+class RoutineScheduler;
+class TweenManager;
+class Physics;
+class Renderer;
+class InputSystem;
+class AudioSystem;
+class PrefStore;
+class HostBridge;
+class SceneManager;
+class Random;
+class Settings;
+
+enum class Backend {
+  None,       // no pixels at all (tests, bot, benchmarks)
+  Offscreen,  // software renderer into memory; screenshots
+  Window,     // SDL window, accelerated renderer where it exists
+};
+
+struct EngineConfig {
+  Backend backend = Backend::None;
+  int width = 540, height = 960;  // window / off-screen size in pixels (portrait)
+  double fixedDt = 1.0 / 60.0;
+  bool paceToRealTime = false;    // windowed runs wait for the frame's wall time
+  bool audio = false;             // open the audio device (off when headless)
+  std::string saveDir;            // preference store and saved files; empty = a fresh temp dir
+  std::string settingsFile;       // extra settings layered over data/settings.json
+  uint64_t seed = 0;              // 0 = seeded from the clock
+  std::string title = "Knife";
+};
+
+// The set of live scene objects.
+class World {
+ public:
+  explicit World(class Engine& e) : engine_(e) {}
+  ~World();
+  GameObject* Create(std::string name, GameObject* parent);
+  GameObject* Resolve(ObjRef r) const;
+  void Destroy(GameObject* obj, double atTime);
+  void Destroy(Component* c);
+  GameObject* Find(std::string_view name) const;
+  std::vector<GameObject*> roots() const;  // in creation order
+  size_t objectCount() const { return liveCount_; }
+
+  // Frame passes.
+  void StartPass();
+  void UpdatePass();
+  void LateUpdatePass();
+  void FlushDestroyed(double now);
+  // Destroys every object not kept across scene loads (immediately, with callbacks).
+  void DestroySceneObjects();
+  void DestroyAll();
+  void Broadcast(const std::function<void(Component*)>& fn);
+
+  // Activation bookkeeping, called by GameObject and Component.
+  void OnAttached(GameObject* obj, Component* c);
+  void RefreshActivation(GameObject* root);
+  void OnComponentEnabledChanged(Component* c);
+
+ private:
+  void DestroyNow(GameObject* obj);
+  void CallDisable(Component* c);
+  struct Slot { std::unique_ptr<GameObject> obj; uint32_t generation = 1; };
+  class Engine& engine_;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> freeSlots_;
+  std::vector<Component*> components_;  // creation order; nulls are compacted each frame
+  std::vector<std::pair<double, ObjRef>> pendingDestroy_;
+  std::vector<Component*> pendingComponentDestroy_;
+  size_t liveCount_ = 0;
+  uint64_t nextComponentId_ = 1;
+  bool iterating_ = false;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig cfg = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+
+  // The running engine; there is one at a time.
+  static Engine& current();
+  static Engine* currentOrNull();
+
+  // One frame. Returns false once quit was requested.
+  bool Step();
+  void RunFrames(int64_t n);
+  void RunSeconds(double simSeconds);
+  // Steps until `pred` is true or `maxSeconds` of game time have passed; returns pred().
+  bool RunUntil(const std::function<bool()>& pred, double maxSeconds);
+  void Quit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+
+  // Platform events.
+  void SetFocus(bool focus);
+  void SetPaused(bool paused);
+  bool hasFocus() const { return focus_; }
+
+  const EngineConfig& config() const { return cfg_; }
+  const std::string& saveDir() const { return saveDir_; }
+  World& world() { return *world_; }
+  TimeService& time() { return time_; }
+  RoutineScheduler& routines() { return *routines_; }
+  TweenManager& tweens() { return *tweens_; }
+  Physics& physics() { return *physics_; }
+  Renderer& renderer() { return *renderer_; }
+  InputSystem& input() { return *input_; }
+  AudioSystem& audio() { return *audio_; }
+  PrefStore& prefs() { return *prefs_; }
+  HostBridge& host() { return *host_; }
+  SceneManager& scenes() { return *scenes_; }
+  Random& random() { return *random_; }
+  Settings& settings() { return *settings_; }
+
+ private:
+  EngineConfig cfg_;
+  std::string saveDir_;
+  TimeService time_;
+  std::unique_ptr<Settings> settings_;
+  std::unique_ptr<Random> random_;
+  std::unique_ptr<World> world_;
+  std::unique_ptr<RoutineScheduler> routines_;
+  std::unique_ptr<TweenManager> tweens_;
+  std::unique_ptr<PrefStore> prefs_;
+  std::unique_ptr<InputSystem> input_;
+  std::unique_ptr<AudioSystem> audio_;
+  std::unique_ptr<Physics> physics_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<HostBridge> host_;
+  std::unique_ptr<SceneManager> scenes_;
+  bool quit_ = false;
+  bool focus_ = true;
+  double startWall_ = 0;
+  double lastWall_ = 0;
+  Engine* previous_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+#pragma once
+// The preference store: 32-bit ints, floats and strings by key, on SQLite in WAL mode.
+// Every write is visible at once; the engine commits all writes of a frame at the end of that frame
+// (so a crash loses nothing older than the current frame); Save() commits at once. The file is
+// `prefs.sqlite3` in the save directory with one table
+//   prefs(key TEXT PRIMARY KEY, kind TEXT, value)   -- kind 'int', 'float' or 'string'.
+// A store that cannot be read is reported, moved aside (never wiped) and a fresh one is started.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class PrefStore {
+ public:
+  explicit PrefStore(const std::string& path);  // empty path = memory only
+  ~PrefStore();
+
+  void SetInt(const std::string& key, int32_t v);
+  void SetFloat(const std::string& key, float v);
+  void SetString(const std::string& key, const std::string& v);
+  // A key stored with another kind reads as the default (as the engine we imitate does).
+  int32_t GetInt(const std::string& key, int32_t def = 0) const;
+  float GetFloat(const std::string& key, float def = 0) const;
+  std::string GetString(const std::string& key, const std::string& def = "") const;
+  bool HasKey(const std::string& key) const;
+  void DeleteKey(const std::string& key);
+  void DeleteAll();
+  // Commits at once.
+  void Save();
+  // Commits every write made since the last commit (end of frame).
+  void Commit();
+
+  const std::string& path() const;
+  // Path the unreadable store was moved to, or empty.
+  const std::string& setAsidePath() const;
+
+  struct Impl;
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Static access to the running engine's store, by the names the game uses.
+namespace PlayerPrefs {
+void SetInt(const std::string& key, int32_t v);
+void SetFloat(const std::string& key, float v);
+void SetString(const std::string& key, const std::string& v);
+int32_t GetInt(const std::string& key, int32_t def = 0);
+float GetFloat(const std::string& key, float def = 0);
+std::string GetString(const std::string& key, const std::string& def = "");
+bool HasKey(const std::string& key);
+void DeleteKey(const std::string& key);
+void DeleteAll();
+void Save();
+}  // namespace PlayerPrefs
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+// Settings: every value the game calls "a setting" (service keys, ad unit ids, links, options of the
+// simulated hosts). Layers, later wins: data/settings.json, the --settings file, then environment
+// variables KNIFE_<KEY> with the key upper-cased and '.' turned into '_' (e.g. ads.fill_rate ->
+// KNIFE_ADS_FILL_RATE). Values are read as text and converted on request.
+#include <map>
+#include <string>
+
+namespace engine {
+
+class Settings {
+ public:
+  explicit Settings(const std::string& extraFile);
+  ~Settings();
+  bool Has(const std::string& key) const;
+  std::string GetString(const std::string& key, const std::string& def = "") const;
+  int GetInt(const std::string& key, int def = 0) const;
+  double GetDouble(const std::string& key, double def = 0) const;
+  bool GetBool(const std::string& key, bool def = false) const;
+  // Tests and the command line set values directly.
+  void Set(const std::string& key, const std::string& value);
+
+  // The running engine's settings.
+  static Settings& Global();
+
+ private:
+  void LoadFile(const std::string& path);
+  std::map<std::string, std::string> values_;
+};
+
+}  // namespace engine
