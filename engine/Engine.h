@@ -72,17 +72,24 @@ class World {
   void OnAttached(GameObject* obj, Component* c);
   void RefreshActivation(GameObject* root);
   void OnComponentEnabledChanged(Component* c);
+  void MoveRootToEnd(GameObject* obj, bool toEnd);
 
  private:
   void DestroyNow(GameObject* obj);
+  void DestroyTree(GameObject* obj);
+  void RetireComponent(Component* c);
   void CallDisable(Component* c);
+  void Compact();
   struct Slot { std::unique_ptr<GameObject> obj; uint32_t generation = 1; };
   class Engine& engine_;
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
   std::vector<Component*> components_;  // creation order; nulls are compacted each frame
   std::vector<std::pair<double, ObjRef>> pendingDestroy_;
-  std::vector<Component*> pendingComponentDestroy_;
+  std::vector<ObjRef> pendingComponentDestroy_;
+  std::vector<uint64_t> pendingComponentIds_;
+  std::vector<ObjRef> rootOrder_;  // every object in creation order; roots() filters
+  bool compactNeeded_ = false;
   size_t liveCount_ = 0;
   uint64_t nextComponentId_ = 1;
   bool iterating_ = false;

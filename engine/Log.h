@@ -13,6 +13,8 @@ namespace Log {
 void Write(const std::string& line);  // one line to stderr (and the test capture, if any)
 // Lines written since the last call (tests read what was logged); empty unless capture is on.
 void SetCapture(bool on);
+// Stops writing to stderr (tests and benchmarks that expect noise); capture still works.
+void SetQuiet(bool quiet);
 std::string TakeCaptured();
 
 template <class... A>

@@ -157,6 +157,8 @@ class Component {
   virtual void OnApplicationFocus(bool focus) {}
   virtual void OnApplicationPause(bool paused) {}
   virtual void OnApplicationQuit() {}
+  // Copy for GameObject::Instantiate (template objects); components that can be copied override it.
+  virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
  private:
   GameObject* owner_ = nullptr;
@@ -166,6 +168,7 @@ class Component {
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
   bool destroyed_ = false;
+  size_t listIndex_ = 0;  // position in the world's update list
   friend struct RoutineScheduler;
   friend class RoutineSchedulerImpl;
  public:
@@ -263,6 +266,7 @@ class GameObject {
   friend class World;
   friend class Transform;
   friend struct ObjRef;
+  friend class Component;
   GameObject() = default;
   void Attach(std::unique_ptr<Component> c);
 

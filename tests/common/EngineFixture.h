@@ -1,0 +1,41 @@
+#pragma once
+// A headless engine for one test: fixed 60 Hz step, no pixels, a fresh save directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+#include "engine/Engine.h"
+
+namespace testutil {
+
+inline std::string FreshDir(const std::string& tag) {
+  auto base = std::filesystem::temp_directory_path() /
+              ("knife-test-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+  std::filesystem::remove_all(base);
+  std::filesystem::create_directories(base);
+  return base.string();
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::EngineConfig cfg;
+    cfg.backend = backend();
+    cfg.seed = 42;
+    cfg.saveDir = FreshDir("save");
+    saveDir = cfg.saveDir;
+    eng = std::make_unique<engine::Engine>(cfg);
+  }
+  void TearDown() override {
+    eng.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(saveDir, ec);
+  }
+  virtual engine::Backend backend() const { return engine::Backend::None; }
+  std::unique_ptr<engine::Engine> eng;
+  std::string saveDir;
+};
+
+}  // namespace testutil

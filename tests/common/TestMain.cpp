@@ -1,0 +1,14 @@
+// Shared main of every test binary: no display, no sound device, quiet logs unless asked.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/Log.h"
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  if (!std::getenv("KNIFE_TEST_VERBOSE")) engine::Log::SetQuiet(true);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
