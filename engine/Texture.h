@@ -1,0 +1,124 @@
+#pragma once
+// Textures, sprites and the art cache.
+//
+// A Texture keeps its pixels on the CPU (an RGBA32 SDL_Surface) and makes the GPU copy lazily,
+// the first time a renderer draws it, so art loads and can be inspected with no window at all.
+// Pixel coordinates in this API (sprite rects, GetPixel/SetPixel) have their origin at the
+// bottom-left of the image with y up, like the world; DrawTexture converts for SDL.
+//
+// Everything here is for the main thread (the one that runs the frame).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Renderer;
+struct SDL_FRect;
+struct SDL_FPoint;
+
+namespace engine {
+
+class Texture {
+ public:
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // A blank texture (every pixel `fill`). Sizes below 1 are raised to 1.
+  static std::shared_ptr<Texture> Create(int width, int height, Color fill = Color::Clear());
+  // Takes ownership of `surface` (any format; converted to RGBA32). Null or unconvertible
+  // surfaces give a 1x1 placeholder and a log line.
+  static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface, std::string name = {});
+  // Loads an image file (PNG, ...). Returns null and logs when the file cannot be read.
+  static std::shared_ptr<Texture> LoadFile(const std::string& path);
+  // The shared magenta stand-in for missing art (isPlaceholder() is true).
+  static std::shared_ptr<Texture> Placeholder();
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::string& name() const { return name_; }
+  // True for the magenta stand-in given for art that could not be found.
+  bool isPlaceholder() const { return placeholder_; }
+
+  // CPU copy, RGBA32 (bytes R,G,B,A in memory), rows top to bottom as SDL stores them.
+  SDL_Surface* surface() const { return surface_; }
+
+  // Pixel access (x right, y up from the bottom-left). Out-of-range reads give Clear, writes are
+  // ignored. Writes show on screen after Apply().
+  Color GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, Color c);
+  // Replaces every pixel: width*height colours, bottom row first (as GetPixel counts rows).
+  // A wrong count is logged and ignored.
+  void SetPixels(const std::vector<Color>& pixels);
+  // Raw RGBA8 bytes, top row first (as image files store them); size must be width*height*4.
+  void SetPixelsRGBA(const uint8_t* rgba, size_t size);
+  // Uploads pending pixel writes to the GPU copy (the next draw re-uploads).
+  void Apply() { dirty_ = true; }
+
+  // The GPU copy for `r`, made or refreshed on demand; null if the renderer refuses it.
+  SDL_Texture* GetTexture(SDL_Renderer* r);
+  // Drops every GPU copy made for `r` (its renderer is about to be destroyed).
+  static void ReleaseAllFor(SDL_Renderer* r);
+
+  // Linear (smooth) or nearest-neighbour sampling when scaled; linear by default.
+  void SetFilterLinear(bool linear);
+  bool filterLinear() const { return linear_; }
+
+ private:
+  Texture() = default;
+  void ReleaseGpu();
+  SDL_Surface* surface_ = nullptr;
+  SDL_Texture* gpu_ = nullptr;
+  SDL_Renderer* gpuOwner_ = nullptr;
+  int width_ = 0, height_ = 0;
+  bool dirty_ = false;
+  bool placeholder_ = false;
+  bool linear_ = true;
+  std::string name_;
+};
+
+// A region of a texture drawn as one picture. World size = rect size / pixelsPerUnit.
+struct Sprite {
+  std::shared_ptr<Texture> texture;
+  Rect rect;               // pixels in the texture, origin bottom-left
+  Vec2 pivot{0.5f, 0.5f};  // 0..1 within rect; the point placed at the object's position
+  float pixelsPerUnit = 100;
+  std::string name;
+
+  Vec2 sizeUnits() const { return {rect.w / pixelsPerUnit, rect.h / pixelsPerUnit}; }
+  bool isPlaceholder() const { return texture && texture->isPlaceholder(); }
+
+  // A sprite over the whole texture (or `rect` of it).
+  static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> tex);
+  static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> tex, Rect rectPx,
+                                        Vec2 pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100);
+};
+
+// Art by relative name without extension ("knife/knife_0" -> the first asset folder that has
+// "knife/knife_0.png"). Cached by name. Missing art is logged once per name and replaced by a
+// magenta placeholder: these never return null.
+namespace Assets {
+std::shared_ptr<Texture> LoadTexture(const std::string& name);
+std::shared_ptr<Sprite> LoadSprite(const std::string& name);
+// Frames "name_0", "name_1", ... until one is missing (at least one entry, maybe a placeholder).
+std::vector<std::shared_ptr<Sprite>> LoadSpriteFrames(const std::string& baseName);
+// True if the art exists (without logging).
+bool Exists(const std::string& name);
+// Forgets every cached entry (tests; art replaced on disk).
+void ClearCache();
+}  // namespace Assets
+
+// Draws a texture region on the renderer's current target.
+//   srcPx   region in texture pixels (origin bottom-left); w or h <= 0 means the whole texture
+//   dstPx   destination in target pixels, SDL style (origin top-left, y down)
+//   angleDeg  clockwise on screen, about `center` (relative to dstPx's top-left), as SDL rotates
+//   tint    multiplies the texture colour; tint.a is the opacity
+// Does nothing (no log) for a fully transparent tint or an empty destination.
+void DrawTexture(SDL_Renderer* r, Texture& tex, const Rect& srcPx, const SDL_FRect& dstPx,
+                 float angleDeg, SDL_FPoint center, Color tint, bool flipX, bool flipY);
+
+}  // namespace engine
