@@ -22,6 +22,12 @@ struct SDL_FPoint;
 
 namespace engine {
 
+// One pixel as stored: 8-bit red, green, blue, alpha.
+struct Color32 {
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  bool operator==(const Color32&) const = default;
+};
+
 class Texture {
  public:
   ~Texture();
@@ -56,6 +62,11 @@ class Texture {
   void SetPixels(const std::vector<Color>& pixels);
   // Raw RGBA8 bytes, top row first (as image files store them); size must be width*height*4.
   void SetPixelsRGBA(const uint8_t* rgba, size_t size);
+  // Every pixel as bytes, bottom row first (index x + y * width), for code that edits many pixels.
+  std::vector<Color32> GetPixels32() const;
+  void SetPixels32(const std::vector<Color32>& pixels);
+  // Writes the CPU copy as a PNG file; false (and a log line) on failure.
+  bool SavePNG(const std::string& path) const;
   // Uploads pending pixel writes to the GPU copy (the next draw re-uploads).
   void Apply() { dirty_ = true; }
 
@@ -96,6 +107,13 @@ struct Sprite {
   static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> tex);
   static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> tex, Rect rectPx,
                                         Vec2 pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100);
+};
+
+// Anything whose picture an animation can swap frame by frame (sprite renderers, UI images).
+class SpriteSwappable {
+ public:
+  virtual ~SpriteSwappable() = default;
+  virtual void SetAnimatedSprite(std::shared_ptr<Sprite> sprite) = 0;
 };
 
 // Art by relative name without extension ("knife/knife_0" -> the first asset folder that has
