@@ -47,6 +47,7 @@ class Texture {
   int width() const { return width_; }
   int height() const { return height_; }
   const std::string& name() const { return name_; }
+  void SetName(std::string n) { name_ = std::move(n); }
   // True for the magenta stand-in given for art that could not be found.
   bool isPlaceholder() const { return placeholder_; }
 
@@ -89,6 +90,7 @@ class Texture {
   bool dirty_ = false;
   bool placeholder_ = false;
   bool linear_ = true;
+  bool gpuFailed_ = false;
   std::string name_;
 };
 

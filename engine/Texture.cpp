@@ -1,0 +1,357 @@
+#include "engine/Texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/Log.h"
+#include "engine/Paths.h"
+
+namespace engine {
+
+namespace {
+
+// Textures that currently hold a GPU copy, so a renderer going away can drop them first (SDL frees
+// a renderer's textures with it, and a stale pointer must never be destroyed twice).
+std::unordered_set<Texture*>& GpuHolders() {
+  static std::unordered_set<Texture*> set;
+  return set;
+}
+
+void EnsureImageLib() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // PNG is linked in directly on our targets; the init only preloads it, so a failure is no reason
+  // to stop (IMG_Load still reports per file).
+  if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) Log::warn("SDL_image PNG support:", IMG_GetError());
+}
+
+uint8_t ToByte(float v) { return uint8_t(std::lround(Mathf::Clamp01(v) * 255.f)); }
+
+SDL_Surface* NewRGBASurface(int w, int h) {
+  return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+}
+
+}  // namespace
+
+Texture::~Texture() {
+  ReleaseGpu();
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+void Texture::ReleaseGpu() {
+  if (gpu_) {
+    SDL_DestroyTexture(gpu_);
+    GpuHolders().erase(this);
+  }
+  gpu_ = nullptr;
+  gpuOwner_ = nullptr;
+}
+
+void Texture::ReleaseAllFor(SDL_Renderer* r) {
+  auto& set = GpuHolders();
+  for (auto it = set.begin(); it != set.end();) {
+    Texture* t = *it;
+    if (t->gpuOwner_ == r) {
+      SDL_DestroyTexture(t->gpu_);
+      t->gpu_ = nullptr;
+      t->gpuOwner_ = nullptr;
+      it = set.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::shared_ptr<Texture> Texture::Create(int width, int height, Color fill) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  SDL_Surface* s = NewRGBASurface(width, height);
+  if (!s) {
+    Log::error("cannot make a", width, "x", height, "texture:", SDL_GetError());
+    return Placeholder();
+  }
+  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)));
+  std::shared_ptr<Texture> t(new Texture());
+  t->surface_ = s;
+  t->width_ = width;
+  t->height_ = height;
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface, std::string name) {
+  if (!surface) {
+    Log::warn("texture", name, "made from no picture; using a placeholder");
+    return Placeholder();
+  }
+  SDL_Surface* rgba = surface;
+  if (surface->format->format != SDL_PIXELFORMAT_RGBA32) {
+    rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(surface);
+    if (!rgba) {
+      Log::warn("texture", name, "could not be converted:", SDL_GetError());
+      return Placeholder();
+    }
+  }
+  std::shared_ptr<Texture> t(new Texture());
+  t->surface_ = rgba;
+  t->width_ = rgba->w;
+  t->height_ = rgba->h;
+  t->name_ = std::move(name);
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
+  EnsureImageLib();
+  SDL_Surface* s = IMG_Load(path.c_str());
+  if (!s) {
+    Log::warn("cannot read image", path, ":", IMG_GetError());
+    return nullptr;
+  }
+  return FromSurface(s, path);
+}
+
+std::shared_ptr<Texture> Texture::Placeholder() {
+  static std::shared_ptr<Texture> p = [] {
+    const int n = 64;
+    std::shared_ptr<Texture> t(new Texture());
+    t->surface_ = NewRGBASurface(n, n);
+    t->width_ = t->height_ = n;
+    t->placeholder_ = true;
+    t->name_ = "placeholder";
+    if (t->surface_) SDL_FillRect(t->surface_, nullptr, SDL_MapRGBA(t->surface_->format, 255, 0, 255, 255));
+    return t;
+  }();
+  return p;
+}
+
+Color Texture::GetPixel(int x, int y) const {
+  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return Color::Clear();
+  const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) + (height_ - 1 - y) * surface_->pitch + x * 4;
+  return Color::RGB(p[0], p[1], p[2], p[3]);
+}
+
+void Texture::SetPixel(int x, int y, Color c) {
+  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  uint8_t* p = static_cast<uint8_t*>(surface_->pixels) + (height_ - 1 - y) * surface_->pitch + x * 4;
+  p[0] = ToByte(c.r);
+  p[1] = ToByte(c.g);
+  p[2] = ToByte(c.b);
+  p[3] = ToByte(c.a);
+}
+
+void Texture::SetPixels(const std::vector<Color>& pixels) {
+  if (!surface_ || pixels.size() != size_t(width_) * size_t(height_)) {
+    Log::warn("texture", name_, ": SetPixels got", pixels.size(), "pixels for", width_, "x", height_);
+    return;
+  }
+  for (int y = 0; y < height_; ++y) {
+    uint8_t* row = static_cast<uint8_t*>(surface_->pixels) + (height_ - 1 - y) * surface_->pitch;
+    const Color* src = &pixels[size_t(y) * width_];
+    for (int x = 0; x < width_; ++x) {
+      row[x * 4 + 0] = ToByte(src[x].r);
+      row[x * 4 + 1] = ToByte(src[x].g);
+      row[x * 4 + 2] = ToByte(src[x].b);
+      row[x * 4 + 3] = ToByte(src[x].a);
+    }
+  }
+}
+
+void Texture::SetPixelsRGBA(const uint8_t* rgba, size_t size) {
+  if (!surface_ || !rgba || size != size_t(width_) * size_t(height_) * 4) {
+    Log::warn("texture", name_, ": SetPixelsRGBA got", size, "bytes for", width_, "x", height_);
+    return;
+  }
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(static_cast<uint8_t*>(surface_->pixels) + y * surface_->pitch, rgba + size_t(y) * width_ * 4,
+                size_t(width_) * 4);
+}
+
+std::vector<Color32> Texture::GetPixels32() const {
+  std::vector<Color32> out;
+  if (!surface_) return out;
+  out.resize(size_t(width_) * height_);
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(&out[size_t(y) * width_],
+                static_cast<const uint8_t*>(surface_->pixels) + (height_ - 1 - y) * surface_->pitch,
+                size_t(width_) * 4);
+  return out;
+}
+
+void Texture::SetPixels32(const std::vector<Color32>& pixels) {
+  static_assert(sizeof(Color32) == 4);
+  if (!surface_ || pixels.size() != size_t(width_) * size_t(height_)) {
+    Log::warn("texture", name_, ": SetPixels32 got", pixels.size(), "pixels for", width_, "x", height_);
+    return;
+  }
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(static_cast<uint8_t*>(surface_->pixels) + (height_ - 1 - y) * surface_->pitch,
+                &pixels[size_t(y) * width_], size_t(width_) * 4);
+}
+
+bool Texture::SavePNG(const std::string& path) const {
+  EnsureImageLib();
+  if (!surface_ || IMG_SavePNG(surface_, path.c_str()) != 0) {
+    Log::warn("cannot write", path, ":", surface_ ? IMG_GetError() : "texture has no pixels");
+    return false;
+  }
+  return true;
+}
+
+void Texture::SetFilterLinear(bool linear) {
+  if (linear_ == linear) return;
+  linear_ = linear;
+  if (gpu_) SDL_SetTextureScaleMode(gpu_, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+}
+
+SDL_Texture* Texture::GetTexture(SDL_Renderer* r) {
+  if (!r || !surface_) return nullptr;
+  if (gpu_ && gpuOwner_ == r) {
+    if (dirty_) {
+      SDL_UpdateTexture(gpu_, nullptr, surface_->pixels, surface_->pitch);
+      dirty_ = false;
+    }
+    return gpu_;
+  }
+  ReleaseGpu();
+  gpu_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width_, height_);
+  if (!gpu_) {
+    // Logged once per texture: the next draws would only repeat it.
+    if (!gpuFailed_) Log::warn("renderer refused texture", name_, ":", SDL_GetError());
+    gpuFailed_ = true;
+    return nullptr;
+  }
+  gpuOwner_ = r;
+  GpuHolders().insert(this);
+  SDL_UpdateTexture(gpu_, nullptr, surface_->pixels, surface_->pitch);
+  SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(gpu_, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  dirty_ = false;
+  return gpu_;
+}
+
+// ---------------------------------------------------------------- sprites
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> tex) {
+  if (!tex) tex = Texture::Placeholder();
+  Rect r{0, 0, float(tex->width()), float(tex->height())};
+  return Create(std::move(tex), r);
+}
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> tex, Rect rectPx, Vec2 pivot, float pixelsPerUnit) {
+  auto s = std::make_shared<Sprite>();
+  if (!tex) tex = Texture::Placeholder();
+  s->name = tex->name();
+  s->texture = std::move(tex);
+  s->rect = rectPx;
+  s->pivot = pivot;
+  s->pixelsPerUnit = pixelsPerUnit > 0 ? pixelsPerUnit : 100;
+  return s;
+}
+
+// ---------------------------------------------------------------- art cache
+
+namespace Assets {
+namespace {
+struct Cache {
+  std::unordered_map<std::string, std::shared_ptr<Texture>> textures;
+  std::unordered_map<std::string, std::shared_ptr<Sprite>> sprites;
+};
+Cache& TheCache() {
+  static Cache c;
+  return c;
+}
+std::string FileFor(const std::string& name) {
+  bool hasExt = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+  return Paths::FindAsset(hasExt ? name : name + ".png");
+}
+}  // namespace
+
+std::shared_ptr<Texture> LoadTexture(const std::string& name) {
+  Cache& c = TheCache();
+  if (auto it = c.textures.find(name); it != c.textures.end()) return it->second;
+  std::shared_ptr<Texture> t;
+  std::string path = FileFor(name);
+  if (path.empty()) {
+    Log::warn("missing art", "'" + name + "'", "- drawing a magenta placeholder");
+  } else {
+    t = Texture::LoadFile(path);  // logs an unreadable file
+    if (t) t->SetName(name);
+  }
+  if (!t) t = Texture::Placeholder();
+  c.textures.emplace(name, t);
+  return t;
+}
+
+std::shared_ptr<Sprite> LoadSprite(const std::string& name) {
+  Cache& c = TheCache();
+  if (auto it = c.sprites.find(name); it != c.sprites.end()) return it->second;
+  auto s = Sprite::Create(LoadTexture(name));
+  s->name = name;
+  c.sprites.emplace(name, s);
+  return s;
+}
+
+std::vector<std::shared_ptr<Sprite>> LoadSpriteFrames(const std::string& baseName) {
+  std::vector<std::shared_ptr<Sprite>> out;
+  for (int i = 0;; ++i) {
+    std::string n = baseName + "_" + std::to_string(i);
+    if (!Exists(n)) break;
+    out.push_back(LoadSprite(n));
+  }
+  if (out.empty()) out.push_back(LoadSprite(baseName));
+  return out;
+}
+
+bool Exists(const std::string& name) {
+  Cache& c = TheCache();
+  if (auto it = c.textures.find(name); it != c.textures.end()) return !it->second->isPlaceholder();
+  return !FileFor(name).empty();
+}
+
+void ClearCache() {
+  TheCache().textures.clear();
+  TheCache().sprites.clear();
+}
+}  // namespace Assets
+
+// ---------------------------------------------------------------- drawing
+
+void DrawTexture(SDL_Renderer* r, Texture& tex, const Rect& srcPx, const SDL_FRect& dstPx, float angleDeg,
+                 SDL_FPoint center, Color tint, bool flipX, bool flipY) {
+  if (!r || tint.a <= 0.f || dstPx.w == 0.f || dstPx.h == 0.f) return;
+  SDL_Texture* t = tex.GetTexture(r);
+  if (!t) return;
+  SDL_Rect src{0, 0, tex.width(), tex.height()};
+  if (srcPx.w > 0 && srcPx.h > 0) {
+    src.x = int(std::lround(srcPx.x));
+    src.w = int(std::lround(srcPx.w));
+    src.h = int(std::lround(srcPx.h));
+    src.y = tex.height() - int(std::lround(srcPx.y)) - src.h;  // bottom-left origin -> SDL rows
+  }
+  SDL_FRect dst = dstPx;
+  // A negative size is a mirror: SDL wants positive sizes and a flip flag.
+  if (dst.w < 0) {
+    dst.x += dst.w;
+    dst.w = -dst.w;
+    center.x = dst.w - center.x;
+    flipX = !flipX;
+  }
+  if (dst.h < 0) {
+    dst.y += dst.h;
+    dst.h = -dst.h;
+    center.y = dst.h - center.y;
+    flipY = !flipY;
+  }
+  SDL_SetTextureColorMod(t, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
+  SDL_SetTextureAlphaMod(t, ToByte(tint.a));
+  int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  SDL_RenderCopyExF(r, t, &src, &dst, angleDeg, &center, SDL_RendererFlip(flip));
+}
+
+}  // namespace engine
