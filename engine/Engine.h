@@ -134,6 +134,8 @@ class Engine {
   SceneManager& scenes() { return *scenes_; }
   Random& random() { return *random_; }
   Settings& settings() { return *settings_; }
+  // Distinct for every engine made in this process: state kept across runs can tell them apart.
+  uint64_t serial() const { return serial_; }
 
  private:
   EngineConfig cfg_;
@@ -156,6 +158,8 @@ class Engine {
   double startWall_ = 0;
   double lastWall_ = 0;
   Engine* previous_ = nullptr;
+  inline static uint64_t nextSerial_ = 1;
+  uint64_t serial_ = nextSerial_++;
 };
 
 }  // namespace engine
