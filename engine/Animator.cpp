@@ -8,6 +8,12 @@
 
 namespace engine {
 
+namespace {
+// Fixed steps add up to a clip's end with float error (12 x 1/60 may fall a hair short of 0.2), so
+// reaching an end, an event or an exit time allows this much slack, in seconds or normalised time.
+constexpr float kSlack = 1e-5f;
+}  // namespace
+
 // ---------------------------------------------------------------- clips
 
 float AnimCurveTrack::Evaluate(float t) const {
@@ -205,7 +211,7 @@ bool Animator::TryTransition() {
       bool any = tr.from.empty();
       if (pass == 0 ? !(any && tr.to != here) : (any || tr.from != here)) continue;
       if (!tr.hasExitTime && tr.conditions.empty()) continue;  // would fire every frame
-      if (tr.hasExitTime && nt < tr.exitTime) continue;
+      if (tr.hasExitTime && nt < tr.exitTime - kSlack) continue;
       bool ok = true;
       for (const AnimatorCondition& c : tr.conditions) {
         const Param* p = FindParam(c.parameter);
@@ -248,20 +254,20 @@ void Animator::FireEvents(float from, float to) {
     return;
   }
   // Passes touched by (from, to]: a non-looping clip has one.
-  int firstPass = int(std::floor(from / len));
-  int lastPass = clip.loop ? int(std::floor(to / len)) : 0;
+  int firstPass = int(std::floor((from + kSlack) / len));
+  int lastPass = clip.loop ? int(std::floor((to + kSlack) / len)) : 0;
   for (int pass = std::max(0, firstPass); pass <= lastPass; ++pass) {
     float base = pass * len;
     for (size_t i = 0; i < clip.events.size(); ++i) {
       float at = base + clip.events[i].time;
-      if (at > from && at <= to && clip.events[i].fn) {
+      if (at > from + kSlack && at <= to + kSlack && clip.events[i].fn) {
         auto fn = clip.events[i].fn;
         fn(*this);
         if (current_ != stateBefore) return;
       }
     }
     float end = base + len;
-    if (end > from && end <= to && onStateEnd) {
+    if (end > from + kSlack && end <= to + kSlack && onStateEnd) {
       onStateEnd(stateName);
       if (current_ != stateBefore) return;
     }
@@ -276,7 +282,10 @@ void Animator::Advance(float dt) {
   int stateBefore = current_;
   if (time_ > prev) FireEvents(prev, time_);
   if (current_ != stateBefore || !controller || current_ < 0) return;  // a callback moved it
-  if (!TryTransition()) ApplyPose();
+  // The old state's pose at its new time first: a clip that ended this frame leaves its last
+  // values behind (a bounce lands back at rest) even when the next state does not animate them.
+  ApplyPose();
+  TryTransition();
 }
 
 void Animator::ApplyPose() {
