@@ -137,6 +137,7 @@ Color Texture::GetPixel(int x, int y) const {
 }
 
 void Texture::SetPixel(int x, int y, Color c) {
+  if (placeholder_) return;  // shared by every missing picture: never painted on
   if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
   uint8_t* p = static_cast<uint8_t*>(surface_->pixels) + (height_ - 1 - y) * surface_->pitch + x * 4;
   p[0] = ToByte(c.r);
@@ -146,6 +147,7 @@ void Texture::SetPixel(int x, int y, Color c) {
 }
 
 void Texture::SetPixels(const std::vector<Color>& pixels) {
+  if (placeholder_) return;  // shared by every missing picture: never painted on
   if (!surface_ || pixels.size() != size_t(width_) * size_t(height_)) {
     Log::warn("texture", name_, ": SetPixels got", pixels.size(), "pixels for", width_, "x", height_);
     return;
@@ -163,6 +165,7 @@ void Texture::SetPixels(const std::vector<Color>& pixels) {
 }
 
 void Texture::SetPixelsRGBA(const uint8_t* rgba, size_t size) {
+  if (placeholder_) return;  // shared by every missing picture: never painted on
   if (!surface_ || !rgba || size != size_t(width_) * size_t(height_) * 4) {
     Log::warn("texture", name_, ": SetPixelsRGBA got", size, "bytes for", width_, "x", height_);
     return;
@@ -184,6 +187,7 @@ std::vector<Color32> Texture::GetPixels32() const {
 }
 
 void Texture::SetPixels32(const std::vector<Color32>& pixels) {
+  if (placeholder_) return;  // shared by every missing picture: never painted on
   static_assert(sizeof(Color32) == 4);
   if (!surface_ || pixels.size() != size_t(width_) * size_t(height_)) {
     Log::warn("texture", name_, ": SetPixels32 got", pixels.size(), "pixels for", width_, "x", height_);
@@ -206,7 +210,7 @@ bool Texture::SavePNG(const std::string& path) const {
 void Texture::SetFilterLinear(bool linear) {
   if (linear_ == linear) return;
   linear_ = linear;
-  if (gpu_) SDL_SetTextureScaleMode(gpu_, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  if (gpu_) SDL_SetTextureScaleMode(gpu_, linear && !softwareOwner_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
 SDL_Texture* Texture::GetTexture(SDL_Renderer* r) {
@@ -230,7 +234,11 @@ SDL_Texture* Texture::GetTexture(SDL_Renderer* r) {
   GpuHolders().insert(this);
   SDL_UpdateTexture(gpu_, nullptr, surface_->pixels, surface_->pitch);
   SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(gpu_, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  // SDL's software renderer turns and scales about 3.5x slower with smoothing (200 turning
+  // sprites: ~23 ms against ~6 ms a frame), so the fallback renderer samples nearest pixels.
+  SDL_RendererInfo info;
+  softwareOwner_ = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  SDL_SetTextureScaleMode(gpu_, linear_ && !softwareOwner_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   dirty_ = false;
   return gpu_;
 }

@@ -55,7 +55,7 @@ class Texture {
   SDL_Surface* surface() const { return surface_; }
 
   // Pixel access (x right, y up from the bottom-left). Out-of-range reads give Clear, writes are
-  // ignored. Writes show on screen after Apply().
+  // ignored, and so are writes to the shared placeholder. Writes show on screen after Apply().
   Color GetPixel(int x, int y) const;
   void SetPixel(int x, int y, Color c);
   // Replaces every pixel: width*height colours, bottom row first (as GetPixel counts rows).
@@ -76,7 +76,8 @@ class Texture {
   // Drops every GPU copy made for `r` (its renderer is about to be destroyed).
   static void ReleaseAllFor(SDL_Renderer* r);
 
-  // Linear (smooth) or nearest-neighbour sampling when scaled; linear by default.
+  // Linear (smooth) or nearest-neighbour sampling when scaled; linear by default. SDL's software
+  // renderer always samples nearest (smoothing costs it more than a frame's budget).
   void SetFilterLinear(bool linear);
   bool filterLinear() const { return linear_; }
 
@@ -91,6 +92,7 @@ class Texture {
   bool placeholder_ = false;
   bool linear_ = true;
   bool gpuFailed_ = false;
+  bool softwareOwner_ = false;
   std::string name_;
 };
 
