@@ -1,0 +1,222 @@
+#include "host/BrivoHost.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "host/HostArgs.h"
+
+namespace host {
+
+namespace {
+
+BrivoHost* g_current = nullptr;
+engine::Engine* g_currentEngine = nullptr;
+
+class BrivoHostRuntime : public engine::Component {
+ public:
+  BrivoHost* host = nullptr;
+
+ protected:
+  void Update() override {
+    if (host) host->Tick();
+  }
+};
+
+int64_t SystemMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string Figure(double v) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.6f", v);
+  std::string s = buf;
+  while (s.size() > 1 && s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+BrivoHost::BrivoHost(engine::Engine& e, std::function<int64_t()> nowMs) : engine_(e) {
+  auto& st = e.settings();
+  BrivoService::Country c;
+  c.code = st.GetString("brivo.country", "US");
+  c.flag = st.GetString("brivo.currency_flag", "$");
+  c.dollarRate = st.GetDouble("brivo.dollar_rate", 1);
+  c.scale = st.GetDouble("brivo.scale", 1);
+  c.localCurrency = st.GetDouble("brivo.local_currency", 1);
+  rng_.seed(uint64_t(st.GetInt("brivo.seed", 1)));
+  service_ = std::make_unique<BrivoService>(e.saveDir() + "/ledger.sqlite3", c, nowMs ? nowMs : SystemMs);
+  if (int n = service_->AbandonPending())
+    engine::Log::warn("cash-reward service: marked", n, "unanswered events of an earlier run as abandoned");
+  if (auto lucky = engine::Resources::LoadText("JsonFile/LuckyDrawReward")) service_->LoadLuckyDrawPayouts(*lucky);
+  g_current = this;
+  g_currentEngine = &e;
+}
+
+BrivoHost::~BrivoHost() {
+  if (g_current == this) {
+    g_current = nullptr;
+    g_currentEngine = nullptr;
+  }
+}
+
+BrivoHost* BrivoHost::Current() {
+  return engine::Engine::currentOrNull() && engine::Engine::currentOrNull() == g_currentEngine ? g_current : nullptr;
+}
+
+double BrivoHost::Now() const { return engine_.time().unscaledTime(); }
+
+bool BrivoHost::Fails() {
+  double rate = engine_.settings().GetDouble("brivo.failure_rate", 0);
+  if (rate <= 0) return false;
+  return std::uniform_real_distribution<double>(0, 1)(rng_) < rate;
+}
+
+void BrivoHost::EnsureRuntime() {
+  if (runtime_) return;
+  engine::GameObject* g = engine::GameObject::Create("BrivoHost");
+  engine::GameObject::DontDestroyOnLoad(g);
+  g->AddComponent<BrivoHostRuntime>()->host = this;
+  runtime_ = g->ref();
+}
+
+void BrivoHost::Answer(const std::string& object, const std::string& method, std::function<std::string()> answer) {
+  EnsureRuntime();
+  double latency = std::max(0.0, engine_.settings().GetDouble("brivo.latency_seconds", 0.2));
+  double due = std::max(Now() + latency, lastDue_);  // never overtakes an earlier answer
+  lastDue_ = due;
+  pending_.push_back({due, object, method, std::move(answer)});
+}
+
+void BrivoHost::Tick() {
+  while (!pending_.empty() && pending_.front().due <= Now()) {
+    Pending p = std::move(pending_.front());
+    pending_.pop_front();
+    engine_.host().SendMessage(p.object, p.method, p.answer());
+  }
+  UpdateOverlay();
+}
+
+void BrivoHost::OpenPage(const std::string& page) {
+  if (!initialized_) return;
+  page_ = page;
+  BuildOverlay();
+}
+
+void BrivoHost::ClosePage() {
+  page_.clear();
+  DestroyOverlay();
+}
+
+engine::HostResult BrivoHost::Call(const std::string& method, const engine::HostArgs& args) {
+  const bool ready = initialized_ && service_->ok();
+  // Requests answered by message: callback object and method are the first two arguments.
+  auto request = [&](size_t objIndex, std::function<std::string()> answer) -> engine::HostResult {
+    auto obj = ArgString(args, objIndex), cb = ArgString(args, objIndex + 1);
+    if (!obj || !cb) {
+      engine::Log::warn("cash-reward host:", method, "without a callback object and method; no answer");
+      return {};
+    }
+    if (!ready) answer = [] { return std::string("0"); };
+    Answer(*obj, *cb, std::move(answer));
+    return {};
+  };
+
+  if (method == "init") {
+    if (args.size() != 10) engine::Log::warn("cash-reward host: init with", args.size(), "arguments");
+    initialized_ = true;
+    return {};
+  }
+  if (method == "isSDKReady") return Bool(ready);
+  if (method == "getDid") return Str(ready ? service_->userId() : "-1");
+
+  if (method == "UpdateUserInfo") {
+    return request(0, [this] {
+      if (Fails()) return std::string("0");
+      cash_ = service_->Cash();
+      coins_ = service_->Coins();
+      return std::string("1");
+    });
+  }
+  if (method == "GetCash") return Str(cash_ < 0 ? "-1" : Figure(cash_));
+  if (method == "GetCoin") return Int(coins_ < 0 ? -1 : int32_t(std::min<int64_t>(coins_, INT32_MAX)));
+  if (method == "GetCurrencyFlag") return Str(cash_ < 0 ? "-1" : service_->country().flag);
+  if (method == "getCountry") return Str(cash_ < 0 ? "-1" : service_->country().code);
+
+  if (method == "updateCurrencyInfo") {
+    return request(0, [this] {
+      if (Fails()) return std::string("0");
+      currencyKnown_ = true;
+      return std::string("1");
+    });
+  }
+  if (method == "getDollarCurrencyRate") return Str(currencyKnown_ ? Figure(service_->country().dollarRate) : "-1");
+  if (method == "getScale") return Str(currencyKnown_ ? Figure(service_->country().scale) : "-1");
+  if (method == "getLocalCurrency") return Str(currencyKnown_ ? Figure(service_->country().localCurrency) : "-1");
+
+  if (method == "launchEvent") {
+    auto seq = ArgInt(args, 0);
+    if (!seq) {
+      engine::Log::warn("cash-reward host: launchEvent without an event number");
+      return request(1, [] { return std::string("0,-10001"); });
+    }
+    if (!ready) return request(1, [] { return std::string("0,-10001"); });
+    int64_t row = service_->RecordLaunch(*seq);
+    return request(1, [this, row] { return service_->Settle(row, Fails()); });
+  }
+  if (method == "uploadBrivoStatistics") return {};
+
+  if (method == "updateGoodsInfo") {
+    return request(0, [this] {
+      goodsValid_ = !Fails();
+      return std::string(goodsValid_ ? "1" : "0");
+    });
+  }
+  if (method == "isGoodsInfoValid") return Bool(ready && goodsValid_);
+  if (method == "getGoodsInfo") return Str(ready && goodsValid_ ? service_->GoodsText() : "");
+
+  if (method == "Redeem") {
+    auto good = ArgInt(args, 2), cost = ArgInt(args, 3);
+    if (!good || !cost) return request(0, [] { return std::string("0"); });
+    int g = *good, c = *cost;
+    return request(0, [this, g, c] { return Fails() ? std::string("0") : service_->Redeem(g, c, "redeem"); });
+  }
+  if (method == "updateGoodsRecovery") {
+    return request(0, [this] {
+      recoveryValid_ = !Fails();
+      return std::string(recoveryValid_ ? "1" : "0");
+    });
+  }
+  if (method == "isGoodsRecoveryValid") return Bool(ready && recoveryValid_);
+  if (method == "getGoodsRecovery") return Str(ready ? std::to_string(service_->Withdrawals()) : "-1");
+
+  if (method == "consume") {
+    auto order = ArgString(args, 0), price = ArgString(args, 1);
+    auto type = ArgInt(args, 2);
+    if (!order || !price || !type) return request(5, [] { return std::string("0"); });
+    std::string o = *order, p = *price;
+    int t = *type;
+    return request(5, [this, o, p, t] { return Fails() ? std::string("0") : service_->Consume(o, p, t); });
+  }
+  if (method == "setUIComponentStatus") return {};
+
+  if (method == "openCashOut") { OpenPage("cashout"); return {}; }
+  if (method == "openDetail") { OpenPage("detail"); return {}; }
+  if (method == "openGiftCard") { OpenPage("giftcard"); return {}; }
+  if (method == "showSlot") {
+    OpenPage("slot");
+    return Bool(ready);
+  }
+
+  engine::Log::warn("cash-reward host: unknown method", method);
+  return {};
+}
+
+}  // namespace host

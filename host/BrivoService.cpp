@@ -1,0 +1,375 @@
+#include "host/BrivoService.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+
+namespace host {
+
+namespace {
+
+// One prepared statement; finalised when it goes out of scope.
+class Stmt {
+ public:
+  Stmt(sqlite3* db, const char* sql) {
+    if (db && sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) {
+      engine::Log::error("ledger statement failed to prepare:", sqlite3_errmsg(db));
+      s_ = nullptr;
+    }
+  }
+  ~Stmt() { sqlite3_finalize(s_); }
+  explicit operator bool() const { return s_ != nullptr; }
+  Stmt& Bind(int i, int64_t v) {
+    if (s_) sqlite3_bind_int64(s_, i, v);
+    return *this;
+  }
+  Stmt& Bind(int i, const std::string& v) {
+    if (s_) sqlite3_bind_text(s_, i, v.c_str(), int(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  bool Row() { return s_ && sqlite3_step(s_) == SQLITE_ROW; }
+  bool Done() { return s_ && sqlite3_step(s_) == SQLITE_DONE; }
+  int64_t Int(int c) const { return sqlite3_column_int64(s_, c); }
+  std::string Text(int c) const {
+    auto* t = sqlite3_column_text(s_, c);
+    return t ? reinterpret_cast<const char*>(t) : "";
+  }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+int64_t ToMicros(double v) { return int64_t(std::llround(v * 1e6)); }
+
+std::string MakeUserId() {
+  std::random_device rd;
+  std::string id = "BV";
+  for (int i = 0; i < 10; ++i) id += char('0' + rd() % 10);
+  return id;
+}
+
+}  // namespace
+
+std::map<int, BrivoService::Payout> DefaultBrivoPayouts() {
+  std::map<int, BrivoService::Payout> t;
+  const int cash = 4;
+  // First-generation stage pieces (money types 0..6). The minimum piece has a day limit that
+  // matches the game's own (40) and a lifetime limit, so stage money alone stays under the
+  // 17.9-dollar tier ceiling: first clears stop near 14.4 + one stage, plus at most 1.5 here.
+  const double v1[7] = {0.5, 0.3, 0.2, 0.1, 0.05, 0.02, 0.01};
+  for (int i = 0; i < 6; ++i) t[1 + i] = {cash, v1[i], 60, 400};
+  t[7] = {cash, 0.01, 40, 150};
+  // First-generation daily rewards: tier 1 (8..12) and tier 2 (13..17), once a day each.
+  const double d1[5] = {0.3, 0.3, 0.4, 0.5, 0.5}, d2[5] = {0.05, 0.05, 0.1, 0.1, 0.1};
+  for (int i = 0; i < 5; ++i) {
+    t[8 + i] = {cash, d1[i], 1, 0};
+    t[13 + i] = {cash, d2[i], 1, 0};
+  }
+  // The first reward: five payments of 2 dollars, once per account.
+  t[18] = {cash, 2.0, 5, 5};
+  // Lucky-draw rows 19..59 come from the lucky-draw table; until one is loaded they pay coins.
+  for (int id = 19; id <= 59; ++id) t[id] = {5, 100, 10, 0};
+  // Version-3 stage pieces: 61 (0.1), 62 (0.01, 26 uses in the account's life, as the game
+  // counts them), 63 and 64 (0.01; 64 is the minimum piece).
+  t[61] = {cash, 0.1, 60, 400};
+  t[62] = {cash, 0.01, 0, 26};
+  t[63] = {cash, 0.01, 40, 50};
+  t[64] = {cash, 0.01, 40, 150};
+  // Version-3 daily rewards: tier 1 (65..69) and tier 2 (70..74).
+  const double e1[5] = {0.2, 0.3, 0.3, 0.4, 0.5}, e2[5] = {0.05, 0.05, 0.1, 0.1, 0.1};
+  for (int i = 0; i < 5; ++i) {
+    t[65 + i] = {cash, e1[i], 1, 0};
+    t[70 + i] = {cash, e2[i], 1, 0};
+  }
+  return t;
+}
+
+std::vector<BrivoService::GoodsItem> DefaultBrivoGoods() {
+  return {
+      {1, 1, "Amazon Gift Card 5", "gift_amazon", 5, 0, "Sent by e-mail[comma] within 3 days", 200, 2},
+      {2, 1, "Google Play Card 10", "gift_googleplay", 10, 0, "Sent by e-mail[comma] within 3 days", 100, 2},
+      {3, 2, "PayPal 20", "paypal", 20, 0, "Paid to your PayPal account", 999, 2},
+      {4, 3, "Knife Pack", "coins_pack", 0, 3000, "Exchange coins for a skin pack", 500, 1},
+      {5, 1, "Steam Card 15", "gift_steam", 15, 20000, "Cash plus coins", 50, 0},
+  };
+}
+
+BrivoService::BrivoService(std::string ledgerPath, Country country, std::function<int64_t()> nowMs)
+    : path_(std::move(ledgerPath)), country_(std::move(country)), nowMs_(std::move(nowMs)) {
+  payouts_ = DefaultBrivoPayouts();
+  goods_ = DefaultBrivoGoods();
+  if (!(country_.dollarRate > 0)) country_.dollarRate = 1;
+  if (!(country_.localCurrency > 0)) country_.localCurrency = 1;
+  if (!(country_.scale > 0)) country_.scale = 1;
+  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    engine::Log::error("cash-reward ledger cannot be opened:", path_, db_ ? sqlite3_errmsg(db_) : "");
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return;
+  }
+  sqlite3_busy_timeout(db_, 2000);
+  bool schema = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=FULL") &&
+                Exec("CREATE TABLE IF NOT EXISTS account(id INTEGER PRIMARY KEY CHECK(id = 1), "
+                     "user_id TEXT NOT NULL, created_ms INTEGER NOT NULL)") &&
+                Exec("CREATE TABLE IF NOT EXISTS credits(seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+                     "event INTEGER NOT NULL, launched_ms INTEGER NOT NULL, day INTEGER NOT NULL, "
+                     "status TEXT NOT NULL CHECK(status IN ('pending','answered','abandoned')), answer TEXT, "
+                     "kind INTEGER NOT NULL DEFAULT 0, amount INTEGER NOT NULL DEFAULT 0, answered_ms INTEGER)") &&
+                Exec("CREATE INDEX IF NOT EXISTS credits_event ON credits(event, status, day)") &&
+                Exec("CREATE TABLE IF NOT EXISTS debits(seq INTEGER PRIMARY KEY AUTOINCREMENT, what TEXT NOT NULL, "
+                     "goods_id INTEGER, order_id TEXT UNIQUE, cash INTEGER NOT NULL DEFAULT 0, "
+                     "coins INTEGER NOT NULL DEFAULT 0, created_ms INTEGER NOT NULL)");
+  if (!schema) {
+    // A ledger we cannot read is left exactly as it is: the service is down, nothing is paid.
+    engine::Log::error("cash-reward ledger is unreadable; the service stays unavailable:", path_);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return;
+  }
+  Stmt get(db_, "SELECT user_id FROM account WHERE id = 1");
+  if (get.Row()) {
+    userId_ = get.Text(0);
+  } else {
+    userId_ = MakeUserId();
+    Stmt put(db_, "INSERT OR IGNORE INTO account(id, user_id, created_ms) VALUES(1, ?, ?)");
+    put.Bind(1, userId_).Bind(2, nowMs_());
+    put.Done();
+  }
+}
+
+BrivoService::~BrivoService() {
+  if (db_) sqlite3_close(db_);
+}
+
+bool BrivoService::Exec(const char* sql) const {
+  if (!db_) return false;
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    engine::Log::error("ledger:", err ? err : "?", "in", sql);
+    sqlite3_free(err);
+    return false;
+  }
+  return true;
+}
+
+int64_t BrivoService::Scalar(const char* sql) const {
+  Stmt s(db_, sql);
+  return s.Row() ? s.Int(0) : 0;
+}
+
+const BrivoService::Payout* BrivoService::GetPayout(int event) const {
+  auto it = payouts_.find(event);
+  return it == payouts_.end() ? nullptr : &it->second;
+}
+
+void BrivoService::LoadLuckyDrawPayouts(const std::string& jsonText) {
+  auto j = nlohmann::json::parse(jsonText, nullptr, false);
+  if (j.is_discarded() || !j.is_array()) {
+    engine::Log::warn("cash-reward service: lucky-draw table is not a JSON array; keeping its defaults");
+    return;
+  }
+  auto num = [](const nlohmann::json& row, const char* k) -> std::optional<double> {
+    auto it = row.find(k);
+    if (it == row.end()) return std::nullopt;
+    if (it->is_number()) return it->get<double>();
+    if (it->is_string()) {
+      char* end = nullptr;
+      std::string s = it->get<std::string>();
+      double v = std::strtod(s.c_str(), &end);
+      if (end && *end == 0 && !s.empty()) return v;
+    }
+    return std::nullopt;
+  };
+  for (const auto& row : j) {
+    if (!row.is_object()) continue;
+    auto id = num(row, "id"), type = num(row, "reward_type"), value = num(row, "value");
+    if (!id || !type || !value) {
+      engine::Log::warn("cash-reward service: skipping a lucky-draw row:", row.dump());
+      continue;
+    }
+    int event = int(*id);
+    if (event < 19 || event > 59) continue;
+    Payout p;
+    p.kind = int(*type) == 1 ? 4 : 5;
+    p.amount = *value;
+    p.dayLimit = int(num(row, "day_limit").value_or(0));
+    p.lifeLimit = int(num(row, "life_limit").value_or(0));
+    payouts_[event] = p;
+  }
+}
+
+int64_t BrivoService::CashMicros() const {
+  if (!db_) return 0;
+  return Scalar("SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 4), 0) - "
+                "COALESCE((SELECT SUM(cash) FROM debits), 0)");
+}
+
+int64_t BrivoService::Coins() const {
+  if (!db_) return 0;
+  return Scalar("SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 5), 0) - "
+                "COALESCE((SELECT SUM(coins) FROM debits), 0)");
+}
+
+int64_t BrivoService::Withdrawals() const { return db_ ? Scalar("SELECT COUNT(*) FROM debits WHERE what = 'redeem'") : 0; }
+
+int64_t BrivoService::RecordLaunch(int event) {
+  if (!db_) return -1;
+  Stmt s(db_, "INSERT INTO credits(event, launched_ms, day, status) VALUES(?, ?, ?, 'pending')");
+  s.Bind(1, event).Bind(2, nowMs_()).Bind(3, Day());
+  if (!s.Done()) {
+    engine::Log::error("ledger: cannot record event", event, sqlite3_errmsg(db_));
+    return -1;
+  }
+  return sqlite3_last_insert_rowid(db_);
+}
+
+int BrivoService::CountPaid(int event, std::optional<int64_t> day) const {
+  Stmt s(db_, day ? "SELECT COUNT(*) FROM credits WHERE event = ? AND status = 'answered' AND kind != 0 AND day = ?"
+                  : "SELECT COUNT(*) FROM credits WHERE event = ? AND status = 'answered' AND kind != 0");
+  s.Bind(1, event);
+  if (day) s.Bind(2, *day);
+  return s.Row() ? int(s.Int(0)) : 0;
+}
+
+std::string BrivoService::Settle(int64_t seq, bool outage) {
+  const std::string noData = "0," + std::to_string(-10001);
+  if (!db_ || seq < 0) return noData;
+  if (!Exec("BEGIN IMMEDIATE")) return noData;
+  Stmt row(db_, "SELECT event, status, answer, day FROM credits WHERE seq = ?");
+  row.Bind(1, seq);
+  if (!row.Row()) {
+    Exec("ROLLBACK");
+    return noData;
+  }
+  const int event = int(row.Int(0));
+  const std::string status = row.Text(1);
+  const int64_t day = row.Int(3);
+  if (status != "pending") {
+    std::string previous = row.Text(2);
+    Exec("ROLLBACK");
+    return previous.empty() ? noData : previous;
+  }
+  std::string answer;
+  int kind = 0;
+  int64_t amount = 0;
+  const Payout* p = GetPayout(event);
+  if (outage || !p) {
+    answer = noData;
+  } else if (p->lifeLimit > 0 && CountPaid(event, std::nullopt) >= p->lifeLimit) {
+    answer = "0,10014";
+  } else if (p->dayLimit > 0 && CountPaid(event, day) >= p->dayLimit) {
+    answer = "0,10005";
+  } else if (p->kind == 4) {
+    kind = 4;
+    amount = ToMicros(p->amount * country_.dollarRate);
+    answer = "1,4," + FormatMicros(amount);
+  } else {
+    kind = 5;
+    amount = int64_t(std::llround(p->amount));
+    answer = "1,5," + std::to_string(amount);
+  }
+  Stmt upd(db_, "UPDATE credits SET status = 'answered', answer = ?, kind = ?, amount = ?, answered_ms = ? "
+                "WHERE seq = ? AND status = 'pending'");
+  upd.Bind(1, answer).Bind(2, kind).Bind(3, amount).Bind(4, nowMs_()).Bind(5, seq);
+  if (!upd.Done() || !Exec("COMMIT")) {
+    Exec("ROLLBACK");
+    return noData;
+  }
+  return answer;
+}
+
+int BrivoService::AbandonPending() {
+  if (!db_) return 0;
+  Exec("UPDATE credits SET status = 'abandoned' WHERE status = 'pending'");
+  return sqlite3_changes(db_);
+}
+
+std::string BrivoService::FormatMicros(int64_t micros) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%s%lld.%06lld", micros < 0 ? "-" : "", (long long)(std::llabs(micros) / 1000000),
+                (long long)(std::llabs(micros) % 1000000));
+  std::string s = buf;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+int BrivoService::StockUsed(int goodId) const {
+  Stmt s(db_, "SELECT COUNT(*) FROM debits WHERE what = 'redeem' AND goods_id = ?");
+  s.Bind(1, goodId);
+  return s.Row() ? int(s.Int(0)) : 0;
+}
+
+std::string BrivoService::GoodsText() const {
+  std::string out;
+  for (const auto& g : goods_) {
+    if (!out.empty()) out += ",";
+    int stock = std::max(0, g.stock - (db_ ? StockUsed(g.id) : 0));
+    out += std::to_string(g.id) + "|" + std::to_string(g.type) + "|" + g.name + "|" + g.image + "|" +
+           FormatMicros(ToMicros(g.priceUs * country_.dollarRate)) + "|" + std::to_string(g.pointPrice) + "|" +
+           g.des + "|" + std::to_string(stock) + "|" + std::to_string(g.redeemWay);
+  }
+  return out;
+}
+
+std::string BrivoService::Redeem(int goodId, int costType, const std::string& what) {
+  if (!db_) return "0";
+  const GoodsItem* item = nullptr;
+  for (const auto& g : goods_)
+    if (g.id == goodId) item = &g;
+  if (!item) return "0";
+  if (!Exec("BEGIN IMMEDIATE")) return "0";
+  int64_t cash = 0, coins = 0;
+  if (costType == 1 || costType == 0) cash = ToMicros(item->priceUs * country_.dollarRate);
+  if (costType == 2 || costType == 0) coins = item->pointPrice;
+  bool wayOk = (costType == 1 && item->redeemWay == 2) || (costType == 2 && item->redeemWay == 1) ||
+               (costType == 0 && item->redeemWay == 0);
+  bool ok = wayOk && StockUsed(goodId) < item->stock && CashMicros() >= cash && Coins() >= coins;
+  if (ok) {
+    Stmt ins(db_, "INSERT INTO debits(what, goods_id, cash, coins, created_ms) VALUES('redeem', ?, ?, ?, ?)");
+    ins.Bind(1, goodId).Bind(2, cash).Bind(3, coins).Bind(4, nowMs_());
+    ok = ins.Done();
+  }
+  if (!ok || !Exec("COMMIT")) {
+    Exec("ROLLBACK");
+    return "0";
+  }
+  (void)what;
+  return "1";
+}
+
+std::string BrivoService::Consume(const std::string& orderId, const std::string& price, int priceType) {
+  if (!db_ || orderId.empty()) return "0";
+  char* end = nullptr;
+  double v = std::strtod(price.c_str(), &end);
+  if (price.empty() || !end || *end != 0 || !(v > 0) || !std::isfinite(v)) return "0";
+  if (!Exec("BEGIN IMMEDIATE")) return "0";
+  int64_t cash = priceType == 1 ? ToMicros(v) : 0;
+  int64_t coins = priceType == 0 ? int64_t(std::llround(v)) : 0;
+  bool ok = (priceType == 0 || priceType == 1) && CashMicros() >= cash && Coins() >= coins;
+  if (ok) {
+    Stmt ins(db_, "INSERT OR IGNORE INTO debits(what, order_id, cash, coins, created_ms) VALUES('consume', ?, ?, ?, ?)");
+    ins.Bind(1, orderId).Bind(2, cash).Bind(3, coins).Bind(4, nowMs_());
+    ok = ins.Done() && sqlite3_changes(db_) == 1;  // an order id already used is not charged again
+  }
+  if (!ok || !Exec("COMMIT")) {
+    Exec("ROLLBACK");
+    return "0";
+  }
+  return "1";
+}
+
+std::vector<BrivoService::CreditRow> BrivoService::Credits() const {
+  std::vector<CreditRow> rows;
+  Stmt s(db_, "SELECT seq, event, status, COALESCE(answer, ''), kind, amount FROM credits ORDER BY seq");
+  while (s.Row()) rows.push_back({s.Int(0), int(s.Int(1)), s.Text(2), s.Text(3), int(s.Int(4)), s.Int(5)});
+  return rows;
+}
+
+}  // namespace host

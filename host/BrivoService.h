@@ -1,0 +1,121 @@
+#pragma once
+// The local reward service behind the cash-reward host stand-in: the player's account kept in its
+// own SQLite ledger (ledger.sqlite3 in the save directory, apart from the preference store).
+//
+// Every launched event is a row of `credits`, written when the event arrives (status 'pending')
+// and settled once, in one transaction, with its answer and the amount credited ('answered').
+// Balances are sums over the ledger, so a credit can never be paid twice or half-paid: a crash
+// before the settling commit leaves the row pending (an earlier run's pending rows are marked
+// 'abandoned' at the next start, never credited), a crash after it keeps the credit.
+//
+//   credits(seq, event, launched_ms, day, status, answer, kind, amount, answered_ms)
+//     kind 4 = cash (amount in millionths of the local currency), 5 = coins, 0 = nothing paid
+//   debits(seq, what, goods_id, order_id UNIQUE, cash, coins, created_ms)
+//   account(id = 1, user_id, created_ms)
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace host {
+
+class BrivoService {
+ public:
+  struct Payout {
+    int kind = 4;         // 4 cash (amount in US dollars), 5 coins
+    double amount = 0;
+    int dayLimit = 0;     // per service day (UTC); 0 = no limit
+    int lifeLimit = 0;    // over the account's life; 0 = no limit
+  };
+  struct Country {
+    std::string code = "US";
+    std::string flag = "$";
+    double dollarRate = 1;     // local currency units per US dollar (cash is kept in local units)
+    double scale = 1;
+    double localCurrency = 1;  // factor from US values to shown local values
+  };
+  struct GoodsItem {
+    int id = 0, type = 0;
+    std::string name, image;
+    double priceUs = 0;  // cash price in US dollars (0 = not for cash)
+    int pointPrice = 0;  // coin price (0 = not for coins)
+    std::string des;
+    int stock = 0;
+    int redeemWay = 2;   // 0 cash and token, 1 token, 2 cash
+  };
+
+  // `nowMs`: the service's clock (milliseconds since 1970 UTC) for its days and records.
+  BrivoService(std::string ledgerPath, Country country, std::function<int64_t()> nowMs);
+  ~BrivoService();
+  BrivoService(const BrivoService&) = delete;
+
+  bool ok() const { return db_ != nullptr; }
+  const Country& country() const { return country_; }
+  std::string userId() const { return userId_; }
+
+  // The payout table: the built-in one, plus the rows of a lucky-draw table (id, reward_type 1 cash
+  // else coins, value, day_limit, life_limit) when one is given.
+  void SetPayout(int event, Payout p) { payouts_[event] = p; }
+  const Payout* GetPayout(int event) const;
+  void LoadLuckyDrawPayouts(const std::string& jsonText);
+
+  // Balances from the ledger.
+  int64_t CashMicros() const;
+  double Cash() const { return double(CashMicros()) / 1e6; }
+  int64_t Coins() const;
+
+  // An event arrived: its pending row; -1 when the ledger is unusable.
+  int64_t RecordLaunch(int event);
+  // Settles a pending row once and returns its answer ("1,4,0.5", "1,5,300", "0,10005"...).
+  // `outage` answers with a failure and credits nothing. Settling a row twice returns the first answer.
+  std::string Settle(int64_t seq, bool outage);
+  // Marks the pending rows of an earlier run as abandoned; returns how many.
+  int AbandonPending();
+
+  // Goods text in the client's format, and the operations that debit the account.
+  void SetGoods(std::vector<GoodsItem> goods) { goods_ = std::move(goods); }
+  std::string GoodsText() const;
+  // costType 1 cash, 2 coins, 0 both. "1" on success, "0" otherwise.
+  std::string Redeem(int goodId, int costType, const std::string& what);
+  // priceType 0 coins, 1 cash; an order id is consumed once.
+  std::string Consume(const std::string& orderId, const std::string& price, int priceType);
+  int64_t Withdrawals() const;
+
+  struct CreditRow {
+    int64_t seq;
+    int event;
+    std::string status, answer;
+    int kind;
+    int64_t amount;
+  };
+  std::vector<CreditRow> Credits() const;
+
+  static std::string FormatMicros(int64_t micros);  // "12.5", "0.01"
+
+ private:
+  int64_t Day() const { return nowMs_() / 86'400'000; }
+  int CountPaid(int event, std::optional<int64_t> day) const;
+  int64_t Scalar(const char* sql) const;
+  bool Exec(const char* sql) const;
+  int StockUsed(int goodId) const;
+
+  std::string path_;
+  Country country_;
+  std::function<int64_t()> nowMs_;
+  sqlite3* db_ = nullptr;
+  std::string userId_;
+  std::map<int, Payout> payouts_;
+  std::vector<GoodsItem> goods_;
+};
+
+// The built-in payout table of the service (events of stages, daily rewards and the first reward).
+std::map<int, BrivoService::Payout> DefaultBrivoPayouts();
+std::vector<BrivoService::GoodsItem> DefaultBrivoGoods();
+
+}  // namespace host

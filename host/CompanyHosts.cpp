@@ -1,0 +1,131 @@
+#include "host/CompanyHosts.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Settings.h"
+#include "host/HostArgs.h"
+
+namespace host {
+
+EventLog::EventLog(std::string path) : path_(std::move(path)) {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd_ < 0) engine::Log::error("company hosts: cannot open", path_, std::strerror(errno));
+}
+
+EventLog::~EventLog() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string EventLog::Line(const std::string& cls, const std::string& method, const engine::HostArgs& args,
+                           const std::set<size_t>& redacted) {
+  nlohmann::json a = nlohmann::json::array();
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (redacted.count(i)) {
+      a.push_back("<redacted>");
+      continue;
+    }
+    std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, engine::NullString>) a.push_back(nullptr);
+          else a.push_back(v);
+        },
+        args[i]);
+  }
+  nlohmann::json line = {{"class", cls}, {"method", method}, {"args", a}};
+  // Invalid UTF-8 in a host string must not stop the record.
+  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void EventLog::Append(const std::string& cls, const std::string& method, const engine::HostArgs& args,
+                      const std::set<size_t>& redacted) {
+  if (fd_ < 0) return;
+  std::string text = Line(cls, method, args, redacted) + "\n";
+  std::lock_guard<std::mutex> lock(mutex_);
+  // O_APPEND with one write per line: a killed process leaves whole lines behind.
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      engine::Log::error("company hosts: cannot append to", path_, std::strerror(errno));
+      return;
+    }
+    p += n;
+    left -= size_t(n);
+  }
+}
+
+engine::HostResult RecordingHost::Call(const std::string& method, const engine::HostArgs& args) {
+  log_->Append(cls_, method, args, Secrets(method));
+  return Answer(method, args);
+}
+
+StatisticsHost::StatisticsHost(engine::Engine& e, std::shared_ptr<EventLog> log)
+    : RecordingHost(e, std::move(log), "com.korv.companysdk.statistic.KorvStatisticsManager") {}
+
+BuyChannelHost::BuyChannelHost(engine::Engine& e, std::shared_ptr<EventLog> log)
+    : RecordingHost(e, std::move(log), "com.korv.companysdk.buysdk.KorvBuySDKManager") {}
+
+engine::HostResult BuyChannelHost::Answer(const std::string& method, const engine::HostArgs&) {
+  auto& st = engine_.settings();
+  if (method == "getUserType") return Int(st.GetInt("buysdk.user_type", 1));
+  if (method == "getChannel") return Str(st.GetString("buysdk.channel", "facebook_ads"));
+  return {};
+}
+
+std::set<size_t> BuyChannelHost::Secrets(const std::string& method) const {
+  if (method == "init") return {2, 3};  // product key, access key
+  return {};
+}
+
+ABTestHost::ABTestHost(engine::Engine& e, std::shared_ptr<EventLog> log)
+    : RecordingHost(e, std::move(log), "com.korv.companysdk.abtest.KorvABTestManager") {}
+
+engine::HostResult ABTestHost::Answer(const std::string& method, const engine::HostArgs& args) {
+  auto& st = engine_.settings();
+  if (method == "fectch") {
+    auto obj = ArgString(args, 0), cb = ArgString(args, 1);
+    if (obj && cb) {
+      fetched_ = true;
+      // The host answers on its own time, a frame or more later.
+      engine_.host().SendMessage(*obj, *cb, st.GetString("abtest.fetch_status", "1"));
+    }
+    return {};
+  }
+  if (method == "canReadCfgValue") return Bool(fetched_);
+  auto key = ArgString(args, 0);
+  if (method == "containsKey") return Bool(key && st.Has("abtest.cfg." + *key));
+  if (method == "getStringCfgValue") return Str(key ? st.GetString("abtest.cfg." + *key, "") : "");
+  if (method == "getIntCfgValue") return Int(key ? st.GetInt("abtest.cfg." + *key, 0) : 0);
+  return {};
+}
+
+RecommendDialogHost::RecommendDialogHost(engine::Engine& e, std::shared_ptr<EventLog> log)
+    : RecordingHost(e, std::move(log), "com.korv.company.recommenddialog.RecommenDialog") {}
+
+engine::HostResult RecommendDialogHost::Answer(const std::string& method, const engine::HostArgs&) {
+  if (method == "GetEnterGameByRecommenDialogFlagAndConsumeIt") {
+    bool entered = !consumed_ && engine_.settings().GetBool("recommend.entered", false);
+    consumed_ = true;  // the host forgets the flag once read
+    return Bool(entered);
+  }
+  return {};
+}
+
+ProcessDaemonHost::ProcessDaemonHost(engine::Engine& e, std::shared_ptr<EventLog> log)
+    : RecordingHost(e, std::move(log), "com.korv.company.korvprocessdaemon.MainService") {}
+
+UtilHost::UtilHost(engine::Engine& e, std::shared_ptr<EventLog> log)
+    : RecordingHost(e, std::move(log), "com.korv.util.Util") {}
+
+}  // namespace host
