@@ -7,9 +7,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -19,7 +22,9 @@ namespace engine {
 
 class Engine;
 
-struct NullString {};  // a null string argument (distinct from "")
+struct NullString {  // a null string argument (distinct from "")
+  bool operator==(const NullString&) const = default;
+};
 using HostValue = std::variant<int32_t, bool, std::string, NullString, std::vector<int32_t>>;
 using HostArgs = std::vector<HostValue>;
 
@@ -61,15 +66,24 @@ class HostBridge {
 
   // Delivers the host messages queued before this frame to their objects' handlers.
   void DeliverMessages();
+  // Messages waiting for delivery (any thread).
+  size_t pendingMessages() const;
 
  private:
   struct Handler { CompRef<Component> owner; std::string method; std::function<void(const std::string&)> fn; };
-  struct Message { std::string object, method, payload; };
+  // `frame`: the frame in which it was sent; it is delivered in a later one.
+  struct Message { std::string object, method, payload; int64_t frame; };
+  std::shared_ptr<HostClass> Lookup(const std::string& className);
+  void PruneHandlers();
   Engine& engine_;
+  mutable std::mutex classesMutex_;
   std::map<std::string, std::shared_ptr<HostClass>> classes_;
+  std::set<std::string> warnedClasses_;  // unregistered classes already reported
   std::vector<Handler> handlers_;
-  std::mutex queueMutex_;
+  mutable std::mutex queueMutex_;
   std::vector<Message> queue_;
+  std::thread::id mainThread_;
+  std::atomic<int64_t> lastDeliveryFrame_{-1};  // frame of the latest DeliverMessages
 };
 
 }  // namespace engine

@@ -1,7 +1,443 @@
 #include "engine/Prefs.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <unordered_map>
+#include <variant>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+
 namespace engine {
-struct PrefStore::Impl {};  // placeholder until the store lands
-PrefStore::PrefStore(const std::string&) {}
-PrefStore::~PrefStore() = default;
-void PrefStore::Commit() {}
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One stored value; the variant index is its kind.
+using Value = std::variant<int32_t, float, std::string>;
+
+const char* KindName(const Value& v) {
+  switch (v.index()) {
+    case 0: return "int";
+    case 1: return "float";
+    default: return "string";
+  }
+}
+
+// Errors after which the file cannot be trusted any more: it is set aside, not retried. Anything
+// else (locked by another process, no permission, disk full) leaves the file alone.
+bool IsDamage(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR ||
+         primary == SQLITE_FORMAT;
+}
+
+std::string Timestamp() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+}  // namespace
+
+struct PrefStore::Impl {
+  std::string path;
+  std::string setAside;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* remove = nullptr;
+  mutable std::mutex mutex;
+  std::unordered_map<std::string, Value> values;
+  // Keys written or deleted since the last commit; a key no longer in `values` is a deletion.
+  std::set<std::string> dirty;
+  bool clearAll = false;
+  bool commitFailing = false;  // so a store that keeps failing logs once, not every frame
+
+  ~Impl() { Close(); }
+
+  void Close() {
+    if (upsert) sqlite3_finalize(upsert);
+    if (remove) sqlite3_finalize(remove);
+    upsert = remove = nullptr;
+    if (db) sqlite3_close_v2(db);
+    db = nullptr;
+  }
+
+  std::string Error(int rc) const {
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return msg + " (code " + std::to_string(rc) + ")";
+  }
+
+  bool Exec(const char* sql, int* rcOut = nullptr) {
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rcOut) *rcOut = rc;
+    return rc == SQLITE_OK;
+  }
+
+  // Opens `path` and reads every row. Returns SQLITE_OK, or the code that made it unusable.
+  // `why` explains a failure that is not an SQLite code (a foreign schema).
+  int OpenAndLoad(std::string& why) {
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+
+    // Nothing is written before the file is known to be ours and sound: a store we reject is set
+    // aside exactly as we found it. The first read of the header turns garbage bytes into "not a
+    // database"; damaged pages further in are found by a quick check (the store is small).
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    std::string verdict;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      if (verdict.empty() && t) verdict = t;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return rc;
+    if (verdict != "ok") {
+      why = "integrity check failed: " + verdict;
+      return SQLITE_CORRUPT;
+    }
+
+    // A table of that name from somebody else is not ours to rewrite.
+    rc = sqlite3_prepare_v2(db, "PRAGMA table_info(prefs)", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    std::vector<std::string> cols;
+    bool keyIsPrimary = false;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const char* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      cols.push_back(n ? n : "");
+      if (cols.back() == "key" && sqlite3_column_int(st, 5) == 1) keyIsPrimary = true;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return rc;
+    if (!cols.empty() && (cols != std::vector<std::string>{"key", "kind", "value"} || !keyIsPrimary)) {
+      why = "table prefs has an unexpected layout";
+      return SQLITE_FORMAT;
+    }
+
+    rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_ROW) {
+        const char* mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (!mode || std::string(mode) != "wal") Log::warn("preference store: journal mode is", mode ? mode : "?", "not wal");
+        rc = SQLITE_OK;
+      }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) return rc;
+    // NORMAL in WAL mode: a commit is in the kernel's hands when it returns, so a killed process
+    // loses nothing; only a power cut can lose the last commits, and never corrupts the file.
+    if (!Exec("PRAGMA synchronous=NORMAL", &rc)) return rc;
+    if (!Exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT, value)", &rc)) return rc;
+
+    rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) LoadRow(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return rc;
+
+    rc = sqlite3_prepare_v3(db, "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+                            "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                            -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_prepare_v3(db, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &remove, nullptr);
+    return rc;
+  }
+
+  // A row someone edited by hand into a shape we do not know is skipped (and kept in the file).
+  void LoadRow(sqlite3_stmt* st) {
+    const char* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    const char* kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    if (!k) return;
+    std::string key(k, size_t(sqlite3_column_bytes(st, 0)));
+    std::string kindName = kind ? kind : "";
+    int type = sqlite3_column_type(st, 2);
+    if (kindName == "int" && type == SQLITE_INTEGER) {
+      sqlite3_int64 v = sqlite3_column_int64(st, 2);
+      if (v >= INT32_MIN && v <= INT32_MAX) {
+        values[key] = int32_t(v);
+        return;
+      }
+    } else if (kindName == "float" && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
+      values[key] = float(sqlite3_column_double(st, 2));
+      return;
+    } else if (kindName == "string" && (type == SQLITE_TEXT || type == SQLITE_BLOB)) {
+      const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, 2)) : sqlite3_column_blob(st, 2);
+      int n = sqlite3_column_bytes(st, 2);
+      values[key] = std::string(static_cast<const char*>(p ? p : ""), size_t(n));
+      return;
+    }
+    Log::warn("preference store: skipping key", key, "with kind", kindName.empty() ? "(none)" : kindName,
+              "and a value it cannot hold");
+  }
+
+  // Moves the store and its journal files out of the way, so a fresh store can start there and a
+  // person can still look at what was in the old one.
+  bool SetAside() {
+    Close();
+    std::string target = path + ".corrupt-" + Timestamp();
+    std::error_code ec;
+    for (int n = 2; fs::exists(target, ec); ++n) target = path + ".corrupt-" + Timestamp() + "-" + std::to_string(n);
+    bool moved = false;
+    if (fs::exists(path, ec)) {
+      fs::rename(path, target, ec);
+      if (ec) {
+        Log::error("preference store: cannot move", path, "aside:", ec.message());
+        return false;
+      }
+      moved = true;
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+      std::error_code e2;
+      if (fs::exists(path + suffix, e2)) fs::rename(path + suffix, target + suffix, e2);
+      if (e2) Log::warn("preference store: cannot move", path + suffix, "aside:", e2.message());
+    }
+    if (moved) {
+      setAside = target;
+      Log::error("preference store: the unreadable store was kept as", target);
+    }
+    return true;
+  }
+
+  // Starts an empty store where the damaged one was; on failure the run keeps its values in memory.
+  bool StartFresh() {
+    if (!SetAside()) {
+      Log::error("preference store: keeping preferences in memory only for this run");
+      return false;
+    }
+    auto held = std::move(values);
+    values.clear();
+    std::string why;
+    int rc = OpenAndLoad(why);
+    values = std::move(held);
+    if (rc != SQLITE_OK) {
+      Log::error("preference store: cannot start a fresh store at", path, ":", why.empty() ? Error(rc) : why,
+                 "- keeping preferences in memory only for this run");
+      Close();
+      return false;
+    }
+    return true;
+  }
+
+  void Open() {
+    std::string why;
+    int rc = OpenAndLoad(why);
+    if (rc == SQLITE_OK) return;
+    Log::error("preference store", path, "cannot be read:", why.empty() ? Error(rc) : why);
+    values.clear();
+    if (!IsDamage(rc)) {
+      // Not the file's fault (locked, no permission): leave it as it is for the next run.
+      Log::error("preference store: keeping preferences in memory only for this run");
+      Close();
+      return;
+    }
+    StartFresh();
+  }
+
+  int Bind(sqlite3_stmt* st, const std::string& key, const Value& v) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    int rc = sqlite3_bind_text(st, 1, key.data(), int(key.size()), SQLITE_STATIC);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_bind_text(st, 2, KindName(v), -1, SQLITE_STATIC);
+    if (rc != SQLITE_OK) return rc;
+    if (auto* i = std::get_if<int32_t>(&v)) return sqlite3_bind_int64(st, 3, *i);
+    if (auto* f = std::get_if<float>(&v)) return sqlite3_bind_double(st, 3, double(*f));
+    const auto& s = std::get<std::string>(v);
+    return sqlite3_bind_text(st, 3, s.data(), int(s.size()), SQLITE_STATIC);
+  }
+
+  int WriteDirty() {
+    int rc = SQLITE_OK;
+    if (!Exec("BEGIN IMMEDIATE", &rc)) return rc;
+    if (clearAll && !Exec("DELETE FROM prefs", &rc)) {
+      Exec("ROLLBACK");
+      return rc;
+    }
+    for (const auto& key : dirty) {
+      auto it = values.find(key);
+      sqlite3_stmt* st;
+      if (it != values.end()) {
+        st = upsert;
+        rc = Bind(st, key, it->second);
+      } else {
+        if (clearAll) continue;  // already gone with the rest
+        st = remove;
+        sqlite3_reset(st);
+        rc = sqlite3_bind_text(st, 1, key.data(), int(key.size()), SQLITE_STATIC);
+      }
+      if (rc == SQLITE_OK) rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+      sqlite3_reset(st);
+      if (rc != SQLITE_OK) {
+        Exec("ROLLBACK");
+        return rc;
+      }
+    }
+    if (!Exec("COMMIT", &rc)) {
+      Exec("ROLLBACK");
+      return rc;
+    }
+    return SQLITE_OK;
+  }
+
+  void CommitLocked() {
+    if (dirty.empty() && !clearAll) return;
+    if (!db) {  // memory only
+      dirty.clear();
+      clearAll = false;
+      return;
+    }
+    int rc = WriteDirty();
+    if (rc == SQLITE_OK) {
+      dirty.clear();
+      clearAll = false;
+      if (commitFailing) Log::warn("preference store: writing works again");
+      commitFailing = false;
+      return;
+    }
+    std::string err = Error(rc);
+    if (IsDamage(rc)) {
+      // The file went bad under us: keep it for inspection and write everything we hold anew.
+      Log::error("preference store", path, "failed while saving:", err);
+      dirty.clear();
+      clearAll = false;
+      if (!StartFresh()) return;
+      for (const auto& kv : values) dirty.insert(kv.first);
+      if (WriteDirty() != SQLITE_OK) {
+        Log::error("preference store: the fresh store fails too:", Error(sqlite3_errcode(db)),
+                   "- keeping preferences in memory only for this run");
+        Close();
+      }
+      dirty.clear();
+      return;
+    }
+    // Busy or full: the writes stay pending and the next frame tries again.
+    if (!commitFailing) Log::error("preference store: saving failed, will retry:", err);
+    commitFailing = true;
+  }
+};
+
+PrefStore::PrefStore(const std::string& path) : impl_(std::make_unique<Impl>()) {
+  impl_->path = path;
+  if (path.empty()) return;
+  std::error_code ec;
+  fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) fs::create_directories(parent, ec);
+  impl_->Open();
+}
+
+PrefStore::~PrefStore() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->CommitLocked();
+}
+
+void PrefStore::SetInt(const std::string& key, int32_t v) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->values[key] = v;
+  impl_->dirty.insert(key);
+}
+
+void PrefStore::SetFloat(const std::string& key, float v) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->values[key] = v;
+  impl_->dirty.insert(key);
+}
+
+void PrefStore::SetString(const std::string& key, const std::string& v) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->values[key] = v;
+  impl_->dirty.insert(key);
+}
+
+int32_t PrefStore::GetInt(const std::string& key, int32_t def) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  auto it = impl_->values.find(key);
+  if (it == impl_->values.end()) return def;
+  auto* v = std::get_if<int32_t>(&it->second);
+  return v ? *v : def;
+}
+
+float PrefStore::GetFloat(const std::string& key, float def) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  auto it = impl_->values.find(key);
+  if (it == impl_->values.end()) return def;
+  auto* v = std::get_if<float>(&it->second);
+  return v ? *v : def;
+}
+
+std::string PrefStore::GetString(const std::string& key, const std::string& def) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  auto it = impl_->values.find(key);
+  if (it == impl_->values.end()) return def;
+  auto* v = std::get_if<std::string>(&it->second);
+  return v ? *v : def;
+}
+
+bool PrefStore::HasKey(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->values.count(key) != 0;
+}
+
+void PrefStore::DeleteKey(const std::string& key) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (impl_->values.erase(key)) impl_->dirty.insert(key);
+}
+
+void PrefStore::DeleteAll() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->values.clear();
+  impl_->dirty.clear();
+  impl_->clearAll = true;
+}
+
+void PrefStore::Save() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->CommitLocked();
+}
+
+void PrefStore::Commit() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->CommitLocked();
+}
+
+const std::string& PrefStore::path() const { return impl_->path; }
+const std::string& PrefStore::setAsidePath() const { return impl_->setAside; }
+
+namespace PlayerPrefs {
+namespace {
+// Without a running engine (a tool, a unit test of a game class) the values live in memory.
+PrefStore& Store() {
+  if (Engine* e = Engine::currentOrNull()) return e->prefs();
+  static PrefStore memory("");
+  static std::once_flag warned;
+  std::call_once(warned, [] { Log::warn("PlayerPrefs used with no engine running: values are kept in memory only"); });
+  return memory;
+}
+}  // namespace
+
+void SetInt(const std::string& key, int32_t v) { Store().SetInt(key, v); }
+void SetFloat(const std::string& key, float v) { Store().SetFloat(key, v); }
+void SetString(const std::string& key, const std::string& v) { Store().SetString(key, v); }
+int32_t GetInt(const std::string& key, int32_t def) { return Store().GetInt(key, def); }
+float GetFloat(const std::string& key, float def) { return Store().GetFloat(key, def); }
+std::string GetString(const std::string& key, const std::string& def) { return Store().GetString(key, def); }
+bool HasKey(const std::string& key) { return Store().HasKey(key); }
+void DeleteKey(const std::string& key) { Store().DeleteKey(key); }
+void DeleteAll() { Store().DeleteAll(); }
+void Save() { Store().Save(); }
+}  // namespace PlayerPrefs
+
 }  // namespace engine

@@ -23,9 +23,15 @@ class Settings {
   // The running engine's settings.
   static Settings& Global();
 
+  // Name of the environment variable that overrides `key` ("ads.fill_rate" -> "KNIFE_ADS_FILL_RATE").
+  static std::string EnvName(const std::string& key);
+
  private:
-  void LoadFile(const std::string& path);
+  void LoadFile(const std::string& path, bool required);
+  const std::string* Find(const std::string& key) const;
   std::map<std::string, std::string> values_;
+  // KNIFE_* variables as they were at start-up, by variable name; consulted for keys no file has.
+  std::map<std::string, std::string> env_;
 };
 
 }  // namespace engine
