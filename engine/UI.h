@@ -1,14 +1,54 @@
 #pragma once
-// UI canvas in reference units (1080 x 1920, portrait), widgets and pointer events.
-// (Module under construction.)
+// The UI: canvases in reference units (1080 x 1920, portrait) with images, texts, buttons,
+// toggles, scroll lists and raw images, and the pointer's routing to them.
+//
+// Pointer routing: every frame, right after input, the topmost active raycast target under the
+// pointer (canvases by sortingOrder, elements in hierarchy order, later on top) receives the
+// pointer; a press and a release on the same button is a click. Game code asks
+// UI::IsPointerOverUI() so a tap on a button does not also act on the game behind it.
+#include <string>
+
+#include "engine/Math.h"
+#include "engine/UICanvas.h"
+#include "engine/UIControls.h"
+#include "engine/UIEvent.h"
+#include "engine/UIGraphics.h"
+
 struct SDL_Renderer;
 namespace engine {
 class Engine;
+class GameObject;
 namespace UI {
 // Draws every active canvas over the world; called by the renderer each frame.
 void RenderCanvases(Engine& e, SDL_Renderer* r, int widthPx, int heightPx);
 // Routes this frame's pointer events to UI elements (buttons, toggles, scroll lists); called by
-// the engine after input and before the Update pass. Returns true if the pointer is over UI.
+// the engine after input and before the Update pass. Returns true if the pointer went to UI this
+// frame (pressed, held or released over UI, or held after a press that started on UI).
 bool ProcessPointer(Engine& e);
+// True while the pointer is over a raycast target of an active canvas.
+bool IsPointerOverUI();
+
+// The main canvas: the lowest-ordered active screen-space root canvas (the one most scenes have).
+Canvas* MainCanvas();
+// Its size in canvas units (with no canvas: the screen measured with the reference scaler).
+Vec2 CanvasSize();
+// Screen pixels (origin bottom-left) <-> canvas units of the main canvas.
+Vec2 ScreenToCanvas(Vec2 screenPx);
+Vec2 CanvasToScreen(Vec2 canvas);
+
+// The topmost active UI object with this name (the one a player would see), or null.
+GameObject* FindActiveByName(const std::string& name);
+// Centre of a UI object's rectangle in screen pixels (origin bottom-left); false if not on UI.
+bool ScreenCenterOf(const GameObject* obj, Vec2* screen);
+
+// Builders for scenes made in code (what an editor would have made).
+// A screen-space canvas with a 1080 x 1920 scaler.
+GameObject* CreateCanvas(const std::string& name, int sortingOrder = 0, float matchWidthOrHeight = 0);
+// An element under `parent` with a RectTransform anchored at `anchor` of the parent.
+GameObject* CreateElement(const std::string& name, GameObject* parent, Vec2 size, Vec2 offset = {0, 0},
+                          Vec2 anchor = {0.5f, 0.5f});
+// A button: an Image (solid colour unless a sprite is set later) plus Button, with a child Text.
+GameObject* CreateButton(const std::string& name, GameObject* parent, Vec2 size, Vec2 offset,
+                         const std::string& label, Color color = Color::White());
 }  // namespace UI
 }  // namespace engine
