@@ -1,0 +1,124 @@
+// Full-screen backgrounds, 1080 x 1920: deep colours so the target stands out, a soft light behind
+// the target, rays, out-of-focus circles, a vignette, and a touch of noise against banding.
+#include <cmath>
+
+#include "tools/assetgen/Art.h"
+
+namespace ag {
+
+namespace {
+
+constexpr int kW = 1080, kH = 1920;
+const V kGlow(540, 700);  // where the target sits
+
+struct Bokeh {
+  V c;
+  float r, a;
+  RGBA col;
+};
+
+struct BgStyle {
+  std::vector<Stop> sky;
+  RGBA glow;
+  float glowAmount;
+  int rays;
+  float rayAlpha;
+  float vignette;
+  std::vector<RGBA> bokehColors;
+  int bokehCount;
+  int specks;  // embers or snow
+  RGBA speckColor;
+  bool frost;
+};
+
+float Dither(int x, int y) {
+  uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return (float(h & 1023) / 1023.f - 0.5f) / 255.f * 1.5f;
+}
+
+Image Render(const BgStyle& st, const std::string& name) {
+  Image img(kW, kH);
+  Rng rng(name);
+  std::vector<Bokeh> bokeh;
+  for (int i = 0; i < st.bokehCount; ++i)
+    bokeh.push_back({V(rng.Uniform(-50, kW + 50), rng.Uniform(-50, kH + 50)), rng.Uniform(25, 110), rng.Uniform(0.03f, 0.09f),
+                     st.bokehColors[size_t(rng.Int(0, int(st.bokehColors.size())))]});
+  std::vector<Bokeh> specks;
+  for (int i = 0; i < st.specks; ++i)
+    specks.push_back({V(rng.Uniform(0, kW), rng.Uniform(0, kH)), rng.Uniform(1.5f, 5.5f), rng.Uniform(0.25f, 0.8f), st.speckColor});
+  const float glowR = 950;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      V p(x + 0.5f, y + 0.5f);
+      RGBA c = Gradient(st.sky, p.y / kH);
+      V d = p - kGlow;
+      float dist = d.len();
+      float g = Clamp(1 - dist / glowR, 0, 1);
+      c = Mix(c, st.glow, st.glowAmount * g * g);
+      if (st.rays > 0) {
+        float ang = std::atan2(d.y, d.x);
+        float ray = Smooth(0.55f, 0.95f, 0.5f + 0.5f * std::cos(ang * st.rays + 0.4f));
+        c = Mix(c, Hex(0xFFFFFF), st.rayAlpha * ray * Clamp(1 - dist / 1500, 0, 1) * Smooth(40, 260, dist));
+      }
+      for (const auto& b : bokeh) {
+        float bd = (p - b.c).len();
+        if (bd > b.r + 4) continue;
+        float disc = 1 - Smooth(b.r - 4, b.r + 2, bd);
+        float rim = Smooth(b.r * 0.7f, b.r - 2, bd) * disc;
+        c = Mix(c, b.col, b.a * (disc * 0.7f + rim * 0.6f));
+      }
+      if (st.frost) {
+        float e = std::min(std::min(p.x, kW - p.x), std::min(p.y, kH - p.y)) / kW;
+        float n = Fbm(p.x * 0.006f, p.y * 0.006f, 5, 3);
+        float frost = Smooth(0.22f, 0.02f, e + (n - 0.5f) * 0.18f);
+        float ridge = 1 - std::fabs(2 * Fbm(p.x * 0.02f, p.y * 0.02f, 4, 8) - 1);
+        c = Mix(c, Hex(0xD8F4FF), frost * (0.35f + 0.45f * std::pow(ridge, 6.0f)));
+      }
+      for (const auto& s : specks) {
+        float sd = (p - s.c).len();
+        if (sd > s.r * 3) continue;
+        c = Mix(c, s.col, s.a * (1 - Smooth(0, s.r * 3, sd)) * (sd < s.r ? 1.0f : 0.5f));
+      }
+      V q((p.x - kW * 0.5f) / (kW * 0.5f), (p.y - kH * 0.45f) / (kH * 0.55f));
+      c = Shade(c, -st.vignette * Smooth(0.45f, 1.35f, q.len()));
+      float* px = img.at(x, y);
+      float dz = Dither(x, y);
+      px[0] = Clamp(c.r + dz, 0, 1);
+      px[1] = Clamp(c.g + dz, 0, 1);
+      px[2] = Clamp(c.b + dz, 0, 1);
+      px[3] = 1;
+    }
+  return img;
+}
+
+}  // namespace
+
+void AddBackgroundJobs(std::vector<Job>& jobs) {
+  jobs.push_back({"bg/bg_normal", [](Out& out) {
+                    BgStyle st{{{0, Hex(0x33206A)}, {0.45f, Hex(0x3D2C82)}, {1, Hex(0x130D30)}},
+                               Hex(0x8A6CFF), 0.5f, 12, 0.035f, 0.6f,
+                               {Hex(0xFFFFFF), Hex(0xB9A8FF), Hex(0x7FD8FF)}, 28, 0, {}, false};
+                    out.Png("bg/bg_normal.png", Render(st, "bg_normal"));
+                  }});
+  jobs.push_back({"bg/bg_boss", [](Out& out) {
+                    BgStyle st{{{0, Hex(0x42091A)}, {0.45f, Hex(0x5E1022)}, {1, Hex(0x170308)}},
+                               Hex(0xFF4A2A), 0.5f, 8, 0.05f, 0.7f,
+                               {Hex(0xFF8A65), Hex(0xFFD180)}, 16, 90, Hex(0xFFB040), false};
+                    out.Png("bg/bg_boss.png", Render(st, "bg_boss"));
+                  }});
+  jobs.push_back({"bg/bg_frozen", [](Out& out) {
+                    BgStyle st{{{0, Hex(0x0C3A66)}, {0.5f, Hex(0x136596)}, {1, Hex(0x05203A)}},
+                               Hex(0x9BEBFF), 0.45f, 10, 0.03f, 0.5f,
+                               {Hex(0xFFFFFF), Hex(0xBDF3FF)}, 22, 140, Hex(0xFFFFFF), true};
+                    out.Png("bg/bg_frozen.png", Render(st, "bg_frozen"));
+                  }});
+  jobs.push_back({"bg/bg_home", [](Out& out) {
+                    BgStyle st{{{0, Hex(0x1A2C72)}, {0.5f, Hex(0x3B2A92)}, {1, Hex(0x120D36)}},
+                               Hex(0x5AC8FF), 0.4f, 16, 0.05f, 0.6f,
+                               {Hex(0xFF8AD8), Hex(0x7FE3FF), Hex(0xFFFFFF)}, 30, 0, {}, false};
+                    out.Png("bg/bg_home.png", Render(st, "bg_home"));
+                  }});
+}
+
+}  // namespace ag

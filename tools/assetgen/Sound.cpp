@@ -1,0 +1,442 @@
+// Sound effects, synthesised: 16-bit mono WAV at 44.1 kHz.
+#include <algorithm>
+#include <cmath>
+
+#include "tools/assetgen/Art.h"
+
+namespace ag {
+
+namespace {
+
+constexpr int SR = 44100;
+constexpr float kTwoPi = 2 * kPi;
+
+using Buf = std::vector<float>;
+
+Buf Make(float seconds) { return Buf(size_t(seconds * SR), 0.0f); }
+
+float Env(float t, float attack, float tau) {
+  if (t < 0) return 0;
+  float a = attack > 0 ? std::min(1.0f, t / attack) : 1.0f;
+  return a * std::exp(-t / tau);
+}
+
+// Adds `src` into `dst` starting at `at` seconds, scaled by `gain`. The last 5 ms of `src` fade
+// out, so a layer that has not fully decayed does not end in a click.
+void Add(Buf& dst, const Buf& src, float at, float gain = 1) {
+  size_t off = size_t(std::max(0.0f, at) * SR);
+  size_t fade = std::min(src.size(), size_t(0.005f * SR));
+  for (size_t i = 0; i < src.size() && off + i < dst.size(); ++i) {
+    size_t left = src.size() - i;
+    float g = left < fade ? gain * float(left) / float(fade) : gain;
+    dst[off + i] += src[i] * g;
+  }
+}
+
+// A decaying sine whose pitch glides exponentially from f0 to f1 over `glide` seconds.
+Buf Tone(float seconds, float f0, float f1, float glide, float attack, float tau) {
+  Buf b = Make(seconds);
+  double phase = 0;
+  for (size_t i = 0; i < b.size(); ++i) {
+    float t = float(i) / SR;
+    float k = std::min(1.0f, t / std::max(glide, 1e-4f));
+    float f = f0 * std::pow(f1 / f0, k);
+    phase += kTwoPi * f / SR;
+    b[i] = float(std::sin(phase)) * Env(t, attack, tau);
+  }
+  return b;
+}
+
+// A struck metal or glass object: inharmonic partials, each with its own decay.
+Buf Bell(float seconds, float f, const std::vector<float>& ratios, const std::vector<float>& gains,
+         const std::vector<float>& taus, float detune = 0) {
+  Buf b = Make(seconds);
+  for (size_t p = 0; p < ratios.size(); ++p)
+    for (int pair = 0; pair < (detune > 0 ? 2 : 1); ++pair) {
+      float fp = f * ratios[p] + pair * detune;
+      if (fp > SR * 0.45f) continue;
+      for (size_t i = 0; i < b.size(); ++i) {
+        float t = float(i) / SR;
+        b[i] += gains[p] * float(std::sin(kTwoPi * fp * t)) * Env(t, 0.001f, taus[p]) * (detune > 0 ? 0.5f : 1.0f);
+      }
+    }
+  return b;
+}
+
+Buf Noise(float seconds, Rng& rng) {
+  Buf b = Make(seconds);
+  for (auto& s : b) s = rng.Uniform(-1, 1);
+  return b;
+}
+
+void Gain(Buf& b, const std::function<float(float)>& env) {
+  for (size_t i = 0; i < b.size(); ++i) b[i] *= env(float(i) / SR);
+}
+
+void Lowpass(Buf& b, const std::function<float(float)>& cutoff) {
+  float y = 0;
+  for (size_t i = 0; i < b.size(); ++i) {
+    float a = 1 - std::exp(-kTwoPi * cutoff(float(i) / SR) / SR);
+    y += a * (b[i] - y);
+    b[i] = y;
+  }
+}
+
+void Highpass(Buf& b, float cutoff) {
+  float a = 1 - std::exp(-kTwoPi * cutoff / SR), low = 0;
+  for (auto& s : b) {
+    low += a * (s - low);
+    s -= low;
+  }
+}
+
+// Band-pass (constant peak gain) whose centre may move over time.
+void Bandpass(Buf& b, const std::function<float(float)>& centre, float q) {
+  float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (size_t i = 0; i < b.size(); ++i) {
+    float w = kTwoPi * Clamp(centre(float(i) / SR), 20, SR * 0.45f) / SR;
+    float alpha = std::sin(w) / (2 * q), cw = std::cos(w);
+    float a0 = 1 + alpha;
+    float b0 = alpha / a0, b2 = -alpha / a0, a1 = -2 * cw / a0, a2 = (1 - alpha) / a0;
+    float x = b[i];
+    float y = b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    b[i] = y;
+  }
+}
+
+// A small room: four damped combs into two all-passes, mixed in at `wet`.
+void Reverb(Buf& b, float wet, float feedback = 0.78f) {
+  const int combs[] = {1116, 1188, 1277, 1356}, alls[] = {556, 441};
+  Buf out(b.size(), 0.0f);
+  for (int d : combs) {
+    Buf line(size_t(d), 0.0f);
+    float damp = 0;
+    for (size_t i = 0; i < b.size(); ++i) {
+      float& slot = line[i % size_t(d)];
+      float y = slot;
+      damp = y * 0.6f + damp * 0.4f;
+      slot = b[i] * 0.25f + damp * feedback;
+      out[i] += y;
+    }
+  }
+  for (int d : alls) {
+    Buf line(size_t(d), 0.0f);
+    for (size_t i = 0; i < out.size(); ++i) {
+      float& slot = line[i % size_t(d)];
+      float y = slot - out[i] * 0.5f;
+      slot = out[i] + slot * 0.5f;
+      out[i] = y;
+    }
+  }
+  for (size_t i = 0; i < b.size(); ++i) b[i] = b[i] * (1 - wet * 0.5f) + out[i] * wet;
+}
+
+// No DC, peak at -1 dBFS, and short fades so nothing clicks.
+Buf Finish(Buf b, float fadeIn = 0.002f, float fadeOut = 0.02f, float peak = 0.89f) {
+  Highpass(b, 15);
+  float m = 0;
+  for (float s : b) m = std::max(m, std::fabs(s));
+  if (m > 0)
+    for (auto& s : b) s *= peak / m;
+  size_t fi = size_t(fadeIn * SR), fo = std::min(b.size(), size_t(fadeOut * SR));
+  for (size_t i = 0; i < fi && i < b.size(); ++i) b[i] *= float(i) / fi;
+  for (size_t i = 0; i < fo; ++i) b[b.size() - 1 - i] *= float(i) / fo;
+  return b;
+}
+
+// Band-limited saw or square (odd harmonics) with vibrato.
+Buf Voice(float seconds, float f, bool square, float attack, float release, float vibHz = 0, float vibDepth = 0) {
+  Buf b = Make(seconds);
+  double phase = 0;
+  for (size_t i = 0; i < b.size(); ++i) {
+    float t = float(i) / SR;
+    float fv = f * (1 + vibDepth * std::sin(kTwoPi * vibHz * t));
+    phase += kTwoPi * fv / SR;
+    float v = 0;
+    for (int k = 1; k * fv < SR * 0.4f && k < 40; k += square ? 2 : 1) v += float(std::sin(phase * k)) / k;
+    float env = std::min(1.0f, t / attack) * std::min(1.0f, (seconds - t) / release);
+    b[i] = v * env;
+  }
+  return b;
+}
+
+const std::vector<float> kCoinRatios{1, 2.76f, 5.4f}, kCoinGains{1, 0.45f, 0.2f};
+
+// ---------------------------------------------------------------- the effects
+
+Buf Throw() {
+  Rng rng("throw");
+  Buf b = Noise(0.3f, rng);
+  Bandpass(b, [](float t) { return t < 0.1f ? 700 + 24000 * t : 3100 - 5000 * (t - 0.1f); }, 1.4f);
+  Gain(b, [](float t) {
+    float x = t / 0.3f;
+    return std::pow(std::sin(kPi * std::pow(x, 0.7f)), 2.0f);
+  });
+  return Finish(b, 0.002f, 0.03f, 0.8f);
+}
+
+Buf WoodHit() {
+  Rng rng("wood_hit");
+  Buf b = Make(0.32f);
+  Add(b, Tone(0.3f, 170, 70, 0.06f, 0.001f, 0.05f), 0, 1.0f);
+  Buf knock = Noise(0.15f, rng);
+  Bandpass(knock, [](float) { return 950.f; }, 3);
+  Lowpass(knock, [](float) { return 3000.f; });
+  Gain(knock, [](float t) { return Env(t, 0.0005f, 0.03f); });
+  Add(b, knock, 0, 2.2f);
+  Add(b, Tone(0.2f, 420, 410, 0.1f, 0.001f, 0.045f), 0, 0.45f);
+  Add(b, Tone(0.15f, 1180, 1150, 0.1f, 0.0005f, 0.022f), 0, 0.3f);
+  Buf click = Noise(0.006f, rng);
+  Highpass(click, 3000);
+  Add(b, click, 0, 0.6f);
+  return Finish(b);
+}
+
+Buf LastHit() {
+  Rng rng("last_hit");
+  Buf b = Make(0.9f);
+  Add(b, Tone(0.5f, 140, 48, 0.12f, 0.001f, 0.1f), 0, 1.0f);
+  Buf knock = Noise(0.2f, rng);
+  Bandpass(knock, [](float) { return 700.f; }, 2);
+  Gain(knock, [](float t) { return Env(t, 0.0005f, 0.05f); });
+  Add(b, knock, 0, 2.0f);
+  for (int i = 0; i < 14; ++i) {  // splinters cracking off
+    Buf grain = Noise(0.03f, rng);
+    float f = rng.Uniform(1400, 3200);
+    Bandpass(grain, [f](float) { return f; }, 4);
+    Gain(grain, [](float t) { return Env(t, 0.0005f, 0.008f); });
+    Add(b, grain, 0.01f + rng.Uniform(0, 0.16f), rng.Uniform(0.5f, 1.3f));
+  }
+  Add(b, Bell(0.7f, 1568, {1, 2, 3.01f}, {1, 0.35f, 0.15f}, {0.28f, 0.18f, 0.1f}), 0.03f, 0.35f);
+  Reverb(b, 0.25f);
+  return Finish(b);
+}
+
+Buf KnifeClash() {
+  Rng rng("knife_clash");
+  Buf b = Make(0.6f);
+  Add(b, Bell(0.6f, 1850, {1, 1.47f, 2.09f, 2.56f, 3.18f, 4.1f}, {1, 0.7f, 0.5f, 0.4f, 0.3f, 0.2f},
+              {0.32f, 0.24f, 0.18f, 0.13f, 0.09f, 0.06f}, 3.5f),
+      0);
+  Buf hit = Noise(0.012f, rng);
+  Highpass(hit, 4000);
+  Gain(hit, [](float t) { return Env(t, 0, 0.003f); });
+  Add(b, hit, 0, 1.5f);
+  Reverb(b, 0.18f);
+  return Finish(b, 0.0005f);
+}
+
+Buf AppleHit() {
+  Rng rng("apple_hit");
+  Buf b = Make(0.32f);
+  Buf squish = Noise(0.25f, rng);
+  for (int pass = 0; pass < 2; ++pass) Lowpass(squish, [](float t) { return 2200 - 5000 * t; });
+  Gain(squish, [](float t) { return Env(t, 0.002f, 0.06f) * (0.6f + 0.4f * std::sin(kTwoPi * 34 * t)); });
+  Add(b, squish, 0, 1.4f);
+  Add(b, Tone(0.2f, 520, 170, 0.07f, 0.002f, 0.05f), 0.005f, 0.8f);
+  Buf crunch = Noise(0.05f, rng);
+  Highpass(crunch, 2500);
+  Gain(crunch, [](float t) { return Env(t, 0, 0.012f); });
+  Add(b, crunch, 0, 0.7f);
+  return Finish(b);
+}
+
+Buf Bomb() {
+  Rng rng("bomb");
+  Buf b = Make(1.5f);
+  Add(b, Tone(1.2f, 75, 32, 0.4f, 0.002f, 0.35f), 0, 1.0f);
+  Buf blast = Noise(1.4f, rng);
+  Lowpass(blast, [](float t) { return 200 + 3200 * std::exp(-t / 0.18f); });
+  Gain(blast, [](float t) { return Env(t, 0.003f, 0.32f); });
+  Add(b, blast, 0, 2.2f);
+  for (int i = 0; i < 30; ++i) {  // debris crackle
+    Buf c = Noise(0.01f, rng);
+    Highpass(c, 1500);
+    Gain(c, [](float t) { return Env(t, 0, 0.003f); });
+    float at = 0.05f + std::pow(rng.Uniform(0, 1), 2.0f) * 0.8f;
+    Add(b, c, at, rng.Uniform(0.1f, 0.4f) * (1 - at));
+  }
+  Reverb(b, 0.3f, 0.8f);
+  return Finish(b, 0.001f, 0.1f);
+}
+
+Buf Freeze() {
+  Rng rng("freeze");
+  Buf b = Make(1.0f);
+  for (int i = 0; i < 22; ++i) {
+    float at = std::pow(rng.Uniform(0, 1), 1.6f) * 0.6f;
+    float f = rng.Uniform(2200, 5200);
+    Add(b, Bell(0.3f, f, {1, 2.4f}, {1, 0.3f}, {rng.Uniform(0.04f, 0.12f), 0.04f}), at, 0.35f * (1 - at));
+  }
+  Buf hiss = Noise(0.8f, rng);
+  Highpass(hiss, 5000);
+  Gain(hiss, [](float t) { return Env(t, 0.08f, 0.2f); });
+  Add(b, hiss, 0, 0.25f);
+  Add(b, Tone(0.8f, 880, 1760, 0.5f, 0.05f, 0.25f), 0, 0.25f);
+  Reverb(b, 0.35f);
+  return Finish(b, 0.002f, 0.1f);
+}
+
+Buf Hp() {
+  Buf b = Make(0.9f);
+  const float notes[] = {523.25f, 659.25f, 783.99f, 1046.5f};
+  for (int i = 0; i < 4; ++i) Add(b, Bell(0.6f, notes[i], {1, 2, 3}, {1, 0.3f, 0.1f}, {0.25f, 0.15f, 0.08f}), i * 0.08f, 0.6f);
+  Reverb(b, 0.3f);
+  return Finish(b, 0.002f, 0.08f);
+}
+
+Buf Shake() {
+  Rng rng("shake");
+  Buf b = Make(0.7f);
+  for (int i = 0; i < 12; ++i) {
+    float f = (i % 2 ? 2600.f : 3100.f) * rng.Uniform(0.97f, 1.03f);
+    Add(b, Bell(0.08f, f, {1, 1.5f, 2.3f}, {1, 0.5f, 0.3f}, {0.025f, 0.02f, 0.015f}), i * 0.042f, 0.5f * (1 - i / 14.f));
+  }
+  Buf wobble = Make(0.6f);
+  double phase = 0;
+  for (size_t i = 0; i < wobble.size(); ++i) {
+    float t = float(i) / SR;
+    phase += kTwoPi * (140 + 40 * std::sin(kTwoPi * 9 * t)) / SR;
+    wobble[i] = float(std::sin(phase)) * Env(t, 0.02f, 0.25f);
+  }
+  Add(b, wobble, 0, 0.5f);
+  return Finish(b, 0.002f, 0.05f);
+}
+
+Buf Money() {
+  Rng rng("money");
+  Buf b = Make(0.7f);
+  Buf cha = Noise(0.08f, rng);
+  Highpass(cha, 3000);
+  Gain(cha, [](float t) { return Env(t, 0.001f, 0.03f); });
+  Add(b, cha, 0, 0.6f);
+  Add(b, Bell(0.6f, 1975.5f, kCoinRatios, kCoinGains, {0.3f, 0.12f, 0.06f}), 0.05f, 0.6f);
+  Add(b, Bell(0.55f, 2637.0f, kCoinRatios, kCoinGains, {0.35f, 0.14f, 0.07f}), 0.13f, 0.7f);
+  Reverb(b, 0.2f);
+  return Finish(b, 0.001f, 0.06f);
+}
+
+// Exactly one second with the tick at its start, so it loops seamlessly as a once-a-second clock.
+Buf CountdownTick() {
+  Rng rng("tick");
+  Buf b(SR, 0.0f);
+  Add(b, Tone(0.1f, 1800, 1750, 0.05f, 0.0003f, 0.012f), 0, 1.0f);
+  Add(b, Tone(0.12f, 900, 880, 0.05f, 0.0003f, 0.02f), 0, 0.6f);
+  Buf click = Noise(0.003f, rng);
+  Highpass(click, 3000);
+  Add(b, click, 0, 0.4f);
+  return Finish(b, 0.0003f, 0.001f, 0.8f);
+}
+
+Buf Drum(float f0, float tau) {
+  Rng rng("drum");
+  Buf d = Tone(0.6f, f0 * 2, f0, 0.05f, 0.001f, tau);
+  Buf n = Noise(0.1f, rng);
+  Lowpass(n, [](float) { return 1500.f; });
+  Gain(n, [](float t) { return Env(t, 0, 0.02f); });
+  Add(d, n, 0, 0.6f);
+  return d;
+}
+
+Buf BossStart() {
+  Rng rng("boss_start");
+  Buf b = Make(1.8f);
+  Add(b, Drum(55, 0.12f), 0, 0.9f);
+  Add(b, Drum(55, 0.12f), 0.2f, 0.9f);
+  Add(b, Drum(45, 0.3f), 0.42f, 1.2f);
+  for (float f : {110.0f, 164.81f, 220.0f}) {
+    Buf v = Voice(1.3f, f, false, 0.04f, 0.5f, 5, 0.004f);
+    Lowpass(v, [](float t) { return 600 + 1800 * std::exp(-t / 0.4f); });
+    Add(b, v, 0.42f, 0.28f);
+  }
+  Buf swell = Noise(1.2f, rng);
+  Highpass(swell, 3500);
+  Gain(swell, [](float t) { return Env(t, 0.05f, 0.4f); });
+  Add(b, swell, 0.42f, 0.2f);
+  Reverb(b, 0.3f, 0.8f);
+  return Finish(b, 0.001f, 0.15f);
+}
+
+Buf BossEnd() {
+  Buf b = Make(1.7f);
+  const float run[] = {392.0f, 523.25f, 659.25f};
+  for (int i = 0; i < 3; ++i) {
+    Buf v = Voice(0.12f, run[i], true, 0.005f, 0.03f);
+    Lowpass(v, [](float) { return 3500.f; });
+    Add(b, v, i * 0.1f, 0.35f);
+  }
+  for (float f : {523.25f, 659.25f, 783.99f, 1046.5f}) {
+    Buf v = Voice(1.2f, f, true, 0.01f, 0.6f, 5.5f, 0.003f);
+    Lowpass(v, [](float t) { return 1500 + 2500 * std::exp(-t / 0.3f); });
+    Add(b, v, 0.3f, 0.16f);
+    Add(b, Bell(1.0f, f * 2, {1, 2}, {1, 0.3f}, {0.3f, 0.15f}), 0.3f, 0.12f);
+  }
+  Reverb(b, 0.35f);
+  return Finish(b, 0.002f, 0.2f);
+}
+
+Buf ButtonClick() {
+  Rng rng("click");
+  Buf b = Make(0.09f);
+  Add(b, Tone(0.09f, 1200, 600, 0.03f, 0.0005f, 0.015f), 0, 1);
+  Buf c = Noise(0.002f, rng);
+  Highpass(c, 2000);
+  Add(b, c, 0, 0.3f);
+  return Finish(b, 0.0005f, 0.01f, 0.75f);
+}
+
+Buf Unlock() {
+  Rng rng("unlock");
+  Buf b = Make(1.1f);
+  const float notes[] = {659.25f, 830.61f, 987.77f, 1318.5f, 1661.2f};
+  for (int i = 0; i < 5; ++i) Add(b, Bell(0.7f, notes[i], {1, 2, 3}, {1, 0.35f, 0.12f}, {0.3f, 0.16f, 0.08f}), i * 0.055f, 0.5f);
+  for (int i = 0; i < 12; ++i)
+    Add(b, Bell(0.2f, rng.Uniform(3000, 6000), {1}, {1}, {0.05f}), 0.25f + rng.Uniform(0, 0.4f), 0.12f);
+  Reverb(b, 0.35f);
+  return Finish(b, 0.002f, 0.15f);
+}
+
+Buf GameOver() {
+  Buf b = Make(1.8f);
+  const float notes[] = {392.0f, 369.99f, 349.23f, 329.63f};
+  for (int i = 0; i < 4; ++i) {
+    float len = i < 3 ? 0.3f : 0.85f;
+    Buf v = Voice(len, notes[i], false, 0.02f, i < 3 ? 0.06f : 0.4f, i < 3 ? 0 : 5.0f, 0.012f);
+    // A muted trumpet's "wah": the filter opens as each note starts.
+    Bandpass(v, [len](float t) { return 500 + 1400 * std::sin(kPi * std::min(1.0f, t / (len * 0.8f))); }, 1.2f);
+    Add(b, v, i * 0.32f, 0.8f);
+  }
+  Reverb(b, 0.25f);
+  return Finish(b, 0.002f, 0.2f);
+}
+
+}  // namespace
+
+void AddSoundJobs(std::vector<Job>& jobs) {
+  auto one = [&](const std::string& name, Buf (*make)()) {
+    std::string rel = "sound/" + name + ".wav";
+    jobs.push_back({rel, [rel, make](Out& out) { out.Wav(rel, make()); }});
+  };
+  one("throw", Throw);
+  one("wood_hit", WoodHit);
+  one("last_hit", LastHit);
+  one("knife_clash", KnifeClash);
+  one("apple_hit", AppleHit);
+  one("bomb", Bomb);
+  one("freeze", Freeze);
+  one("hp", Hp);
+  one("shake", Shake);
+  one("money", Money);
+  one("countdown_tick", CountdownTick);
+  one("boss_start", BossStart);
+  one("boss_end", BossEnd);
+  one("button_click", ButtonClick);
+  one("unlock", Unlock);
+  one("game_over", GameOver);
+}
+
+}  // namespace ag
