@@ -11,6 +11,11 @@ std::string SaveDirectory() {
   return engine::FileUtil::Join(base, "Records");
 }
 
+uint64_t EngineSerial() {
+  engine::Engine* e = engine::Engine::currentOrNull();
+  return e ? e->serial() : 0;
+}
+
 std::vector<uint8_t>& SharedReadBuffer() {
   static std::vector<uint8_t> sReadBuffer(READ_BUFFER_CAPACITY, 0);
   return sReadBuffer;

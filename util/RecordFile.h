@@ -31,6 +31,8 @@ namespace record_file_detail {
 inline constexpr int READ_BUFFER_CAPACITY = 65536;
 // The save directory joined with "Records".
 std::string SaveDirectory();
+// The running engine's serial (0 without one): files left open by an earlier run are reopened.
+uint64_t EngineSerial();
 // One read buffer shared by every record file of the process.
 std::vector<uint8_t>& SharedReadBuffer();
 }  // namespace record_file_detail
@@ -49,7 +51,11 @@ class RecordFile : public std::enable_shared_from_this<RecordFile<T>> {
   // failed to open comes back closed (and is not kept, so the next request tries again).
   static std::shared_ptr<RecordFile> GetFile(const std::string& fileName) {
     auto it = sFiles.find(fileName);
-    if (it != sFiles.end()) return it->second;
+    if (it != sFiles.end()) {
+      if (it->second->mEngineSerial == record_file_detail::EngineSerial()) return it->second;
+      std::shared_ptr<RecordFile> stale = it->second;  // left open by an earlier run
+      stale->OnClear();
+    }
     std::shared_ptr<RecordFile> f(new RecordFile(fileName));
     if (f->mClosed) return f;
     sFiles[fileName] = f;
@@ -342,6 +348,7 @@ class RecordFile : public std::enable_shared_from_this<RecordFile<T>> {
   inline static std::map<std::string, std::shared_ptr<RecordFile>> sFiles;
 
   std::string mFileName;
+  uint64_t mEngineSerial = record_file_detail::EngineSerial();
   int mVersion = 0, mHeadSize = 0, mItemSize = 0;
   bool mIsIntId = true;
   std::map<int, std::unique_ptr<T>> mIntIdRecords;
