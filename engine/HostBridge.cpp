@@ -119,16 +119,24 @@ void HostBridge::RegisterHandler(Component* owner, const std::string& method,
   }
   PruneHandlers();
   for (auto& h : handlers_) {
-    if (h.owner.get() == owner && h.method == method) {
+    if (Owner(h) == owner && h.method == method) {
       h.fn = std::move(fn);  // registering again replaces
       return;
     }
   }
-  handlers_.push_back(Handler{CompRef<Component>(owner), method, std::move(fn)});
+  handlers_.push_back(Handler{owner->gameObject()->ref(), owner, owner->id(), method, std::move(fn)});
+}
+
+Component* HostBridge::Owner(const Handler& h) {
+  GameObject* g = h.object.get();
+  if (!g) return nullptr;
+  for (const auto& c : g->components())
+    if (c.get() == h.component && c->id() == h.componentId) return c->destroyed() ? nullptr : c.get();
+  return nullptr;
 }
 
 void HostBridge::PruneHandlers() {
-  std::erase_if(handlers_, [](const Handler& h) { return !h.owner; });
+  std::erase_if(handlers_, [](const Handler& h) { return Owner(h) == nullptr; });
 }
 
 void HostBridge::DeliverMessages() {
@@ -155,7 +163,7 @@ void HostBridge::DeliverMessages() {
     // A handler may register others (the vector may grow) or destroy components: index, copy, check.
     const size_t count = handlers_.size();
     for (size_t i = 0; i < count && i < handlers_.size(); ++i) {
-      Component* c = handlers_[i].owner.get();
+      Component* c = Owner(handlers_[i]);
       if (!c || c->gameObject() != target || handlers_[i].method != m.method) continue;
       auto fn = handlers_[i].fn;
       handled = true;

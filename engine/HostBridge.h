@@ -70,7 +70,16 @@ class HostBridge {
   size_t pendingMessages() const;
 
  private:
-  struct Handler { CompRef<Component> owner; std::string method; std::function<void(const std::string&)> fn; };
+  // The owner is found again through its object's handle and its id, never through the stored
+  // pointer alone, so a handler whose component was destroyed is simply not found.
+  struct Handler {
+    ObjRef object;
+    Component* component;
+    uint64_t componentId;
+    std::string method;
+    std::function<void(const std::string&)> fn;
+  };
+  static Component* Owner(const Handler& h);
   // `frame`: the frame in which it was sent; it is delivered in a later one.
   struct Message { std::string object, method, payload; int64_t frame; };
   std::shared_ptr<HostClass> Lookup(const std::string& className);

@@ -167,21 +167,27 @@ TEST_F(HostBridgeTest, MessagesWithNoLiveHandlerAreLoggedAndDropped) {
   auto* hiddenR = hidden->AddComponent<Receiver>();
   hidden->SetActive(false);
   auto* r = GameObject::Create("CompanySDK")->AddComponent<Receiver>();
-  auto* gone = GameObject::Create("Gone")->AddComponent<Receiver>();
+  GameObject* gone = GameObject::Create("Gone");
+  gone->AddComponent<Receiver>();
+  GameObject* stripped = GameObject::Create("Stripped");
+  auto* strippedR = stripped->AddComponent<Receiver>();
   eng->Step();
-  GameObject::Destroy(gone);  // its handler goes with it
+  GameObject::Destroy(gone);       // handlers go with the object...
+  GameObject::Destroy(strippedR);  // ...and with a component destroyed on a live object
   eng->Step();
   Log::TakeCaptured();
 
   host().SendMessage("CompanySDK", "OnInitSuccess", "a");
   host().SendMessage("CompanySDK", "NoSuchMethod", "b");
   host().SendMessage("Gone", "OnInitSuccess", "c");
+  host().SendMessage("Stripped", "OnInitSuccess", "c2");
   host().SendMessage("Nobody", "OnInitSuccess", "d");
   eng->Step();
   EXPECT_EQ(r->got.size(), 1u);
   EXPECT_TRUE(hiddenR->got.empty());
   std::string log = Log::TakeCaptured();
-  for (const char* what : {"NoSuchMethod to CompanySDK", "OnInitSuccess to Gone", "OnInitSuccess to Nobody"})
+  for (const char* what : {"NoSuchMethod to CompanySDK", "OnInitSuccess to Gone", "OnInitSuccess to Stripped dropped: the object has no handler",
+                           "OnInitSuccess to Nobody"})
     EXPECT_NE(log.find(what), std::string::npos) << what << "\n" << log;
   EXPECT_EQ(host().pendingMessages(), 0u);
 
