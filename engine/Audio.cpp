@@ -170,12 +170,6 @@ void AudioSystem::CloseDevice() {
   channelOwner_.clear();
 }
 
-AudioSystem::Voice* AudioSystem::FindVoice(uint64_t id) {
-  for (auto& v : voices_)
-    if (v.id == id) return &v;
-  return nullptr;
-}
-
 const AudioSystem::Voice* AudioSystem::FindVoice(uint64_t id) const {
   for (auto& v : voices_)
     if (v.id == id) return &v;

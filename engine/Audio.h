@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/AudioClip.h"
@@ -125,7 +124,6 @@ class AudioSystem {
     int channel = -1;
     float appliedVolume = -1;
   };
-  Voice* FindVoice(uint64_t id);
   const Voice* FindVoice(uint64_t id) const;
   bool OpenDevice();
   void CloseDevice();

@@ -59,7 +59,6 @@ class AudioClip : public std::enable_shared_from_this<AudioClip> {
   mutable Mix_Chunk* chunk_ = nullptr;
   mutable std::map<int, Mix_Chunk*> pitched_;  // by pitch in hundredths
   mutable uint64_t chunkDevice_ = 0;           // device session the chunks belong to
-  friend class AudioSystem;
 };
 
 namespace audio_detail {

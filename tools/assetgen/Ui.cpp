@@ -369,7 +369,7 @@ void AddUiJobs(std::vector<Job>& jobs) {
     return img;
   });
   one("ui/knife_counter_full.png", [] { return DrawKnifeSilhouette(32, 96, Hex(0xFFFFFF), Hex(0x1A1A24)); });
-  one("ui/knife_counter_empty.png", [] { return DrawKnifeSilhouette(32, 96, Hex(0x2A2640, 0.85f), Hex(0x000000, 0.5f)); });
+  one("ui/knife_counter_empty.png", [] { return DrawKnifeSilhouette(32, 96, Hex(0x1A1433, 0.75f), Hex(0xFFFFFF, 0.35f)); });
   one("ui/white.png", White);
   one("ui/circle.png", Circle128);
 }
