@@ -232,7 +232,8 @@ void Physics::CreateBody(Rigidbody2D* rb) {
   d.angle = r * kDeg2Rad;
   if (rb->type_ != RigidbodyType2D::Static) {
     d.linearVelocity = B2(rb->velocity_);
-    d.angularVelocity = rb->angularVelocity_ * kDeg2Rad;
+    // Box2D would still integrate a spin given to a body with fixed rotation.
+    d.angularVelocity = rb->freezeRotation_ ? 0.f : rb->angularVelocity_ * kDeg2Rad;
   }
   d.gravityScale = rb->gravityScale_;
   d.fixedRotation = rb->freezeRotation_;
@@ -619,7 +620,7 @@ void Rigidbody2D::SetAngularVelocity(float degPerSec) {
     return;
   }
   angularVelocity_ = degPerSec;
-  if (body_) body_->SetAngularVelocity(degPerSec * kDeg2Rad);
+  if (body_) body_->SetAngularVelocity(freezeRotation_ ? 0.f : degPerSec * kDeg2Rad);
 }
 
 void Rigidbody2D::SetFreezeRotation(bool f) {
