@@ -59,12 +59,14 @@ std::string MakeUserId() {
 std::map<int, BrivoService::Payout> DefaultBrivoPayouts() {
   std::map<int, BrivoService::Payout> t;
   const int cash = 4;
-  // First-generation stage pieces (money types 0..6). The minimum piece has a day limit that
-  // matches the game's own (40) and a lifetime limit, so stage money alone stays under the
-  // 17.9-dollar tier ceiling: first clears stop near 14.4 + one stage, plus at most 1.5 here.
+  // Stage pieces are paid up to a balance of 17.8 dollars and no further, so that stage money can
+  // never lift a player over the 17.9-dollar ceiling of the daily reward tiers; the minimum pieces
+  // have the game's own day limit of 40.
+  const double stageCap = 17.8;
+  // First generation, money types 0..6.
   const double v1[7] = {0.5, 0.3, 0.2, 0.1, 0.05, 0.02, 0.01};
-  for (int i = 0; i < 6; ++i) t[1 + i] = {cash, v1[i], 60, 400};
-  t[7] = {cash, 0.01, 40, 150};
+  for (int i = 0; i < 6; ++i) t[1 + i] = {cash, v1[i], 60, 0, stageCap};
+  t[7] = {cash, 0.01, 40, 0, stageCap};
   // First-generation daily rewards: tier 1 (8..12) and tier 2 (13..17), once a day each.
   const double d1[5] = {0.3, 0.3, 0.4, 0.5, 0.5}, d2[5] = {0.05, 0.05, 0.1, 0.1, 0.1};
   for (int i = 0; i < 5; ++i) {
@@ -75,12 +77,12 @@ std::map<int, BrivoService::Payout> DefaultBrivoPayouts() {
   t[18] = {cash, 2.0, 5, 5};
   // Lucky-draw rows 19..59 come from the lucky-draw table; until one is loaded they pay coins.
   for (int id = 19; id <= 59; ++id) t[id] = {5, 100, 10, 0};
-  // Version-3 stage pieces: 61 (0.1), 62 (0.01, 26 uses in the account's life, as the game
-  // counts them), 63 and 64 (0.01; 64 is the minimum piece).
-  t[61] = {cash, 0.1, 60, 400};
-  t[62] = {cash, 0.01, 0, 26};
-  t[63] = {cash, 0.01, 40, 50};
-  t[64] = {cash, 0.01, 40, 150};
+  // Version-3 stage pieces: 61 (0.1), 62 (0.01, 26 uses in the account's life, as the game counts
+  // them), 63 and 64 (0.01; 64 is the minimum piece).
+  t[61] = {cash, 0.1, 60, 0, stageCap};
+  t[62] = {cash, 0.01, 0, 26, stageCap};
+  t[63] = {cash, 0.01, 60, 0, stageCap};
+  t[64] = {cash, 0.01, 40, 0, stageCap};
   // Version-3 daily rewards: tier 1 (65..69) and tier 2 (70..74).
   const double e1[5] = {0.2, 0.3, 0.3, 0.4, 0.5}, e2[5] = {0.05, 0.05, 0.1, 0.1, 0.1};
   for (int i = 0; i < 5; ++i) {
@@ -265,6 +267,9 @@ std::string BrivoService::Settle(int64_t seq, bool outage) {
     answer = "0,10014";
   } else if (p->dayLimit > 0 && CountPaid(event, day) >= p->dayLimit) {
     answer = "0,10005";
+  } else if (p->kind == 4 && p->capUs > 0 &&
+             double(CashMicros()) / 1e6 / country_.dollarRate + p->amount > p->capUs + 1e-9) {
+    answer = "0,10014";
   } else if (p->kind == 4) {
     kind = 4;
     amount = ToMicros(p->amount * country_.dollarRate);

@@ -32,6 +32,7 @@ class BrivoService {
     double amount = 0;
     int dayLimit = 0;     // per service day (UTC); 0 = no limit
     int lifeLimit = 0;    // over the account's life; 0 = no limit
+    double capUs = 0;     // cash events: not paid when they would lift the balance above this (US dollars)
   };
   struct Country {
     std::string code = "US";
