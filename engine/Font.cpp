@@ -26,6 +26,11 @@ struct State {
   std::map<std::pair<bool, int>, TTF_Font*> open;
   std::set<std::string> reported;  // files already logged as missing
   bool ttfFailed = false;
+  // Closed at exit so leak checkers see every face returned.
+  ~State() {
+    for (auto& [k, f] : open)
+      if (f) TTF_CloseFont(f);
+  }
 };
 
 State& S() {

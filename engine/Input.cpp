@@ -47,7 +47,6 @@ void InputSystem::BeginFrame() {
                  feeders_.end());
 
   // Last frame's transitions end now.
-  if (up_) held_ = false;
   down_ = up_ = false;
   Vec2 before = position_;
   bool knownBefore = known_;
@@ -79,11 +78,13 @@ void InputSystem::BeginFrame() {
         known_ = true;
         if (!held_) break;  // a release without a press (pressed before the window had focus)
         up_ = true;
+        held_ = false;
         transitioned = true;
         break;
       case PtrKind::Cancel:
         if (!held_) break;
         up_ = true;
+        held_ = false;
         transitioned = true;
         break;
     }
@@ -91,21 +92,18 @@ void InputSystem::BeginFrame() {
   // The first sighting of the pointer (the first touch) is no movement.
   delta_ = knownBefore ? position_ - before : Vec2{};
 
-  // Keys: the same rule, per key.
-  for (int k = 0; k < kKeyCodeCount; ++k) {
-    if (keyUp_[k]) keyHeld_[k] = false;
-    keyDown_[k] = keyUp_[k] = false;
-  }
+  // Keys: the same rule, per key. An event of a key that already changed this frame waits (with
+  // every later event of that key); other keys go on.
+  for (int k = 0; k < kKeyCodeCount; ++k) keyDown_[k] = keyUp_[k] = false;
   bool keyTouched[kKeyCodeCount] = {};
-  while (!keyQueue_.empty()) {
-    KeyEvent ev = keyQueue_.front();
+  std::deque<KeyEvent> waiting;
+  for (const KeyEvent& ev : keyQueue_) {
     int k = int(ev.key);
-    if (k < 0 || k >= kKeyCodeCount) {
-      keyQueue_.pop_front();
+    if (k < 0 || k >= kKeyCodeCount) continue;
+    if (keyTouched[k]) {
+      waiting.push_back(ev);
       continue;
     }
-    if (keyTouched[k]) break;
-    keyQueue_.pop_front();
     if (ev.down) {
       if (keyHeld_[k]) continue;  // key repeat
       keyDown_[k] = keyHeld_[k] = true;
@@ -113,9 +111,11 @@ void InputSystem::BeginFrame() {
     } else {
       if (!keyHeld_[k]) continue;
       keyUp_[k] = true;
+      keyHeld_[k] = false;
       keyTouched[k] = true;
     }
   }
+  keyQueue_.swap(waiting);
 }
 
 bool InputSystem::GetMouseButtonDown(int button) const { return button == 0 && down_; }

@@ -53,7 +53,7 @@ class InputSystem {
   // The window lost the pointer (focus change): a held pointer is released where it is.
   void QueuePointerCancel();
 
-  // Game side.
+  // Game side. As on the engine we imitate, the held state is false in the frame of the release.
   bool GetMouseButtonDown(int button = 0) const;
   bool GetMouseButton(int button = 0) const;
   bool GetMouseButtonUp(int button = 0) const;
