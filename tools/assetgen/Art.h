@@ -48,6 +48,7 @@ Image DrawKnife(int skin, float scale = 1);
 Image DrawKnifeSilhouette(int w, int h, RGBA fill, RGBA edge);
 void DrawApple(Image& img, V c, float size);
 void DrawHeart(Image& img, V c, float size, RGBA base, bool glossy);
+SDF SnowflakeShape(V c, float r, float arm);
 void DrawSnowflake(Image& img, V c, float r, float arm, RGBA color);
 void DrawCoin(Image& img, V c, float r);
 void DrawStarShape(Image& img, V c, float r, RGBA base);

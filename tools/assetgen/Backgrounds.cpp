@@ -71,9 +71,9 @@ Image Render(const BgStyle& st, const std::string& name) {
       if (st.frost) {
         float e = std::min(std::min(p.x, kW - p.x), std::min(p.y, kH - p.y)) / kW;
         float n = Fbm(p.x * 0.006f, p.y * 0.006f, 5, 3);
-        float frost = Smooth(0.22f, 0.02f, e + (n - 0.5f) * 0.18f);
-        float ridge = 1 - std::fabs(2 * Fbm(p.x * 0.02f, p.y * 0.02f, 4, 8) - 1);
-        c = Mix(c, Hex(0xD8F4FF), frost * (0.35f + 0.45f * std::pow(ridge, 6.0f)));
+        float frost = Smooth(0.2f, 0.0f, e + (n - 0.5f) * 0.16f);
+        float grain = Fbm(p.x * 0.05f, p.y * 0.05f, 3, 8);
+        c = Mix(c, Hex(0xD8F4FF), frost * (0.3f + 0.25f * grain));
       }
       for (const auto& s : specks) {
         float sd = (p - s.c).len();
@@ -111,7 +111,23 @@ void AddBackgroundJobs(std::vector<Job>& jobs) {
                     BgStyle st{{{0, Hex(0x0C3A66)}, {0.5f, Hex(0x136596)}, {1, Hex(0x05203A)}},
                                Hex(0x9BEBFF), 0.45f, 10, 0.03f, 0.5f,
                                {Hex(0xFFFFFF), Hex(0xBDF3FF)}, 22, 140, Hex(0xFFFFFF), true};
-                    out.Png("bg/bg_frozen.png", Render(st, "bg_frozen"));
+                    Image img = Render(st, "bg_frozen");
+                    // Ice crystals grown on the frosted edges.
+                    Rng rng("bg_frozen_flakes");
+                    for (int i = 0; i < 26; ++i) {
+                      float along = rng.Uniform(0, 1);
+                      int side = rng.Int(0, 4);
+                      float inset = rng.Uniform(20, 120);
+                      V at = side == 0   ? V(along * kW, inset)
+                             : side == 1 ? V(along * kW, kH - inset)
+                             : side == 2 ? V(inset, along * kH)
+                                         : V(kW - inset, along * kH);
+                      float r = rng.Uniform(22, 70);
+                      SDF flake = Xform(SnowflakeShape(at, r, r * 0.07f), at, rng.Uniform(0, 60));
+                      Soft(img, flake, Hex(0xBFF0FF, 0.25f), r * 0.12f);
+                      Fill(img, flake, Hex(0xFFFFFF, rng.Uniform(0.35f, 0.7f)));
+                    }
+                    out.Png("bg/bg_frozen.png", img);
                   }});
   jobs.push_back({"bg/bg_home", [](Out& out) {
                     BgStyle st{{{0, Hex(0x1A2C72)}, {0.5f, Hex(0x3B2A92)}, {1, Hex(0x120D36)}},

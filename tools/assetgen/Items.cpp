@@ -228,7 +228,7 @@ void DrawHeart(Image& img, V c, float size, RGBA base, bool glossy) {
   Fill(img, Circle(c + V(-size * 0.07f, -size * 0.3f), size * 0.03f), Hex(0xFFFFFF, 0.8f));
 }
 
-void DrawSnowflake(Image& img, V c, float r, float arm, RGBA color) {
+SDF SnowflakeShape(V c, float r, float arm) {
   std::vector<SDF> parts;
   for (int i = 0; i < 6; ++i) {
     float a = -90 + i * 60.0f;
@@ -241,7 +241,11 @@ void DrawSnowflake(Image& img, V c, float r, float arm, RGBA color) {
     }
   }
   parts.push_back(Circle(c, arm * 1.8f));
-  SDF flake = Union(parts);
+  return Union(parts);
+}
+
+void DrawSnowflake(Image& img, V c, float r, float arm, RGBA color) {
+  SDF flake = SnowflakeShape(c, r, arm);
   Outline(img, flake, std::max(1.2f, arm * 0.6f), Hex(0x1565C0, 0.85f));
   Fill(img, flake, color);
 }
