@@ -164,8 +164,10 @@ engine::HostResult BrivoHost::Call(const std::string& method, const engine::Host
   if (method == "launchEvent") {
     auto seq = ArgInt(args, 0);
     if (!seq) {
-      engine::Log::warn("cash-reward host: launchEvent without an event number");
-      return request(1, [] { return std::string("0,-10001"); });
+      // A call the host cannot read fails without an answer; an answer would be taken by the
+      // client for one of its own events, which are answered strictly in order.
+      engine::Log::warn("cash-reward host: launchEvent without an event number; no answer");
+      return {};
     }
     if (!ready) return request(1, [] { return std::string("0,-10001"); });
     int64_t row = service_->RecordLaunch(*seq);
@@ -186,7 +188,7 @@ engine::HostResult BrivoHost::Call(const std::string& method, const engine::Host
     auto good = ArgInt(args, 2), cost = ArgInt(args, 3);
     if (!good || !cost) return request(0, [] { return std::string("0"); });
     int g = *good, c = *cost;
-    return request(0, [this, g, c] { return Fails() ? std::string("0") : service_->Redeem(g, c, "redeem"); });
+    return request(0, [this, g, c] { return Fails() ? std::string("0") : service_->Redeem(g, c); });
   }
   if (method == "updateGoodsRecovery") {
     return request(0, [this] {

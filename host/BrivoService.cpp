@@ -323,7 +323,7 @@ std::string BrivoService::GoodsText() const {
   return out;
 }
 
-std::string BrivoService::Redeem(int goodId, int costType, const std::string& what) {
+std::string BrivoService::Redeem(int goodId, int costType) {
   if (!db_) return "0";
   const GoodsItem* item = nullptr;
   for (const auto& g : goods_)
@@ -345,7 +345,6 @@ std::string BrivoService::Redeem(int goodId, int costType, const std::string& wh
     Exec("ROLLBACK");
     return "0";
   }
-  (void)what;
   return "1";
 }
 

@@ -83,7 +83,7 @@ class BrivoService {
   void SetGoods(std::vector<GoodsItem> goods) { goods_ = std::move(goods); }
   std::string GoodsText() const;
   // costType 1 cash, 2 coins, 0 both. "1" on success, "0" otherwise.
-  std::string Redeem(int goodId, int costType, const std::string& what);
+  std::string Redeem(int goodId, int costType);
   // priceType 0 coins, 1 cash; an order id is consumed once.
   std::string Consume(const std::string& orderId, const std::string& price, int priceType);
   int64_t Withdrawals() const;

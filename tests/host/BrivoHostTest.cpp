@@ -1,0 +1,135 @@
+// The cash-reward host stand-in through the game's own client: answers after the latency and in
+// order, failures from the settings, cached figures, and calls a broken caller might make.
+#include <gtest/gtest.h>
+
+#include "cashout/BrivoSDK.h"
+#include "cashout/CompanySDKInterfacesBrivo.h"
+#include "host/BrivoHost.h"
+#include "tests/host/MoneyFixture.h"
+
+using namespace moneytest;
+using Bridge = CompanySDKInterfacesBrivo;
+
+namespace {
+
+class BrivoHostTest : public MoneyTest {
+ protected:
+  void SetUp() override {
+    MoneyTest::SetUp();
+    RegisterHosts();
+    brivo = host::BrivoHost::Current();
+    sdk = BrivoSDK::Instance();
+  }
+  void Start() {
+    Bridge::Android::Init("468", "460", 544, 1, "K", "S", false, false, "K", "S");
+    eng->RunSeconds(0.5);
+  }
+  host::BrivoHost* brivo = nullptr;
+  BrivoSDK* sdk = nullptr;
+};
+
+TEST_F(BrivoHostTest, NothingWorksBeforeTheStartUpCall) {
+  EXPECT_FALSE(Bridge::IsSDKReady());
+  EXPECT_EQ(Bridge::GetCash(), -1.f);
+  EXPECT_EQ(Bridge::GetBrivoUserId(), "-1");
+  std::vector<bool> got;
+  sdk->UpdateUserInfo([&](bool ok) { got.push_back(ok); });
+  sdk->LaunchEvent(61, [&](bool ok, const CustomEventResult&) { got.push_back(ok); });
+  eng->RunSeconds(0.5);
+  EXPECT_EQ(got, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(brivo->service().Credits().empty());
+}
+
+TEST_F(BrivoHostTest, AnswersComeAfterTheLatencyAndInTheOrderAsked) {
+  Start();
+  EXPECT_TRUE(Bridge::IsSDKReady());
+  eng->settings().Set("brivo.latency_seconds", "0.5");
+  std::vector<std::string> got;
+  for (int event : {61, 18, 99})
+    sdk->LaunchEvent(event, [&got](bool ok, const CustomEventResult& r) {
+      got.push_back(ok ? r.Reward.RewardContent : "fail " + std::to_string(r.ErrorCode));
+    });
+  eng->RunSeconds(0.4);
+  EXPECT_TRUE(got.empty());
+  eng->RunSeconds(0.2);
+  EXPECT_EQ(got, (std::vector<std::string>{"0.1", "2", "fail -10001"}));
+  // The figures the client reads are those of the last refresh.
+  EXPECT_EQ(Bridge::GetCash(), 0.f);
+  sdk->UpdateUserInfo();
+  eng->RunSeconds(0.6);
+  EXPECT_FLOAT_EQ(Bridge::GetCash(), 2.1f);
+  EXPECT_FLOAT_EQ(BrivoSDK::GetCash(), float(brivo->service().Cash()));
+  EXPECT_EQ(BrivoSDK::GetCountry(), "US");
+  EXPECT_EQ(Bridge::GetBrivoUserId(), brivo->service().userId());
+}
+
+TEST_F(BrivoHostTest, AFailingServiceCreditsNothing) {
+  eng->settings().Set("brivo.failure_rate", "1");
+  Start();
+  EXPECT_FALSE(BrivoSDK::IsUpdateSuccess());
+  int failures = 0;
+  for (int i = 0; i < 5; ++i)
+    sdk->LaunchEvent(61, [&](bool ok, const CustomEventResult& r) { failures += !ok && r.ErrorCode == -10001; });
+  SettleAnswers();
+  EXPECT_EQ(failures, 5);
+  EXPECT_EQ(brivo->service().CashMicros(), 0);
+  for (auto& row : brivo->service().Credits()) EXPECT_EQ(row.kind, 0);
+}
+
+TEST_F(BrivoHostTest, LocalCurrencyFromTheSettings) {
+  eng->settings().Set("brivo.country", "de");
+  eng->settings().Set("brivo.currency_flag", "€");
+  eng->settings().Set("brivo.dollar_rate", "0.92");
+  eng->settings().Set("brivo.local_currency", "0.92");
+  RegisterHosts();  // a host library configured for Germany
+  brivo = host::BrivoHost::Current();
+  Start();
+  sdk->LaunchEvent(1);
+  SettleAnswers();
+  sdk->UpdateUserInfo();
+  eng->RunSeconds(0.5);
+  EXPECT_EQ(BrivoSDK::GetCountry(), "DE");
+  EXPECT_EQ(BrivoSDK::GetCurrencyFlag(), "€");
+  EXPECT_FLOAT_EQ(BrivoSDK::GetDollarCurrencyRate(), 0.92f);
+  EXPECT_FLOAT_EQ(BrivoSDK::GetCash(), 0.46f);
+}
+
+TEST_F(BrivoHostTest, GoodsAndWithdrawalsThroughTheClient) {
+  Start();
+  brivo->service().SetPayout(90, {4, 6.0, 0, 0, 0});
+  sdk->LaunchEvent(90);
+  bool goods = false, withdrawn = false;
+  sdk->UpdateGoodsInfo([&](bool ok) { goods = ok; });
+  SettleAnswers();
+  ASSERT_TRUE(goods);
+  ASSERT_FALSE(sdk->GetGoodsInfo(2)->empty());
+  const Goods& card = sdk->GetGoodsInfo(2)->front();
+  sdk->WithdrawMoney(card.Id, "player@mail.example", "Kim", [&](bool ok) { withdrawn = ok; });
+  eng->RunSeconds(0.5);
+  EXPECT_TRUE(withdrawn);
+  EXPECT_NEAR(brivo->service().Cash(), 1.0, 1e-9);
+  EXPECT_EQ(sdk->GetGoodsRecovery(), 1);
+}
+
+TEST_F(BrivoHostTest, MalformedCallsAreAnsweredAsFailuresWithoutHarm) {
+  Start();
+  auto& bridge = eng->host();
+  const std::string cls = host::BrivoHost::kClassName;
+  bridge.CallStatic(cls, "launchEvent", {std::string("61"), std::string("BrivoSDK"), std::string("OnLaunchEventFinish")});
+  bridge.CallStatic(cls, "launchEvent", {int32_t(61)});  // nowhere to answer
+  bridge.CallStatic(cls, "Redeem", {std::string("BrivoSDK"), std::string("OnRedeemFinish"), true});
+  bridge.CallStatic(cls, "consume", {int32_t(1)});
+  bridge.CallStatic(cls, "noSuchMethod", {engine::NullString{}, std::vector<int32_t>{1, 2}});
+  std::vector<std::string> answers;
+  sdk->OnRedeemFinishAction = [&](bool ok) { answers.push_back(ok ? "redeem ok" : "redeem failed"); };
+  BrivoSDK::s_EventObserver = [&](int32_t, bool ok, const CustomEventResult& r) {
+    answers.push_back(ok ? "event ok" : "event " + std::to_string(r.ErrorCode));
+  };
+  // An unreadable event call gets no answer, so the client's own event keeps its answer.
+  sdk->LaunchEvent(61);
+  SettleAnswers();
+  EXPECT_EQ(answers, (std::vector<std::string>{"redeem failed", "event ok"}));
+  EXPECT_EQ(brivo->service().CashMicros(), 100000);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The local reward service and its ledger: credits written once, limits and their error codes,
+// the stage ceiling, local currency, goods and debits, and a ledger it cannot read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/BrivoService.h"
+#include "tests/common/EngineFixture.h"
+
+using host::BrivoService;
+
+namespace {
+
+class Ledger : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = testutil::FreshDir("ledger"); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::unique_ptr<BrivoService> Open(BrivoService::Country c = {}) {
+    return std::make_unique<BrivoService>(dir + "/ledger.sqlite3", c, [this] { return nowMs; });
+  }
+  std::string Pay(BrivoService& s, int event, bool outage = false) { return s.Settle(s.RecordLaunch(event), outage); }
+  std::string dir;
+  int64_t nowMs = 1'710'000'000'000;
+};
+
+TEST_F(Ledger, ACreditIsWrittenOnceWithItsEventAnswerAndAmount) {
+  auto s = Open();
+  ASSERT_TRUE(s->ok());
+  int64_t row = s->RecordLaunch(61);
+  EXPECT_EQ(s->Cash(), 0);
+  EXPECT_EQ(s->Settle(row, false), "1,4,0.1");
+  EXPECT_EQ(s->Settle(row, false), "1,4,0.1");  // settling again pays nothing more
+  EXPECT_EQ(s->CashMicros(), 100000);
+  auto rows = s->Credits();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].event, 61);
+  EXPECT_EQ(rows[0].status, "answered");
+  EXPECT_EQ(rows[0].answer, "1,4,0.1");
+  EXPECT_EQ(rows[0].amount, 100000);
+  // The account outlives the service object.
+  std::string user = s->userId();
+  s.reset();
+  auto again = Open();
+  EXPECT_EQ(again->CashMicros(), 100000);
+  EXPECT_EQ(again->userId(), user);
+}
+
+TEST_F(Ledger, LimitsAnswerWithTheirErrorCodes) {
+  auto s = Open();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Pay(*s, 18), "1,4,2");
+  EXPECT_EQ(Pay(*s, 18), "0,10014");  // the first reward is paid five times in an account's life
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(Pay(*s, 64), "1,4,0.01");
+  EXPECT_EQ(Pay(*s, 64), "0,10005");  // the day's minimum pieces are used up
+  nowMs += 86'400'000;
+  EXPECT_EQ(Pay(*s, 64), "1,4,0.01");
+  EXPECT_EQ(Pay(*s, 99), "0,-10001");  // an event the service does not know
+  EXPECT_EQ(Pay(*s, 61, true), "0,-10001");  // an outage
+  EXPECT_EQ(s->CashMicros(), 10'000'000 + 41 * 10'000);
+}
+
+TEST_F(Ledger, StagePiecesStopAtTheCeilingButOtherRewardsDoNot) {
+  auto s = Open();
+  s->SetPayout(90, {4, 17.75, 0, 0, 0});
+  Pay(*s, 90);
+  for (int i = 0; i < 5; ++i) Pay(*s, 64);
+  EXPECT_NEAR(s->Cash(), 17.8, 1e-9);
+  EXPECT_EQ(Pay(*s, 64), "0,10014");
+  EXPECT_EQ(Pay(*s, 61), "0,10014");
+  EXPECT_EQ(Pay(*s, 70), "1,4,0.05");  // a daily reward
+  EXPECT_GT(s->Cash(), 17.8);
+}
+
+TEST_F(Ledger, CashIsKeptInTheLocalCurrency) {
+  BrivoService::Country c;
+  c.code = "BR";
+  c.flag = "R$";
+  c.dollarRate = 5;
+  auto s = Open(c);
+  EXPECT_EQ(Pay(*s, 61), "1,4,0.5");
+  EXPECT_EQ(Pay(*s, 1), "1,4,2.5");
+  EXPECT_NEAR(s->Cash(), 3.0, 1e-9);
+}
+
+TEST_F(Ledger, EventsOfAKilledRunAreAbandonedNeverPaid) {
+  auto s = Open();
+  Pay(*s, 61);
+  int64_t lost = s->RecordLaunch(61);
+  s.reset();
+  auto next = Open();
+  EXPECT_EQ(next->AbandonPending(), 1);
+  EXPECT_EQ(next->Settle(lost, false), "0,-10001");
+  EXPECT_EQ(next->CashMicros(), 100000);
+  EXPECT_EQ(next->Credits()[1].status, "abandoned");
+}
+
+TEST_F(Ledger, RedeemingAndConsumingDebitTheAccount) {
+  auto s = Open();
+  s->SetPayout(90, {4, 6.0, 0, 0, 0});
+  s->SetPayout(91, {5, 3500, 0, 0, 0});
+  Pay(*s, 90);
+  Pay(*s, 91);
+  EXPECT_EQ(s->Redeem(1, 2), "0");  // good 1 is for cash, not coins
+  EXPECT_EQ(s->Redeem(1, 1), "1");
+  EXPECT_NEAR(s->Cash(), 1.0, 1e-9);
+  EXPECT_EQ(s->Redeem(1, 1), "0");  // not enough cash left
+  EXPECT_EQ(s->Redeem(4, 2), "1");
+  EXPECT_EQ(s->Coins(), 500);
+  EXPECT_EQ(s->Redeem(42, 1), "0");
+  EXPECT_EQ(s->Withdrawals(), 2);
+  EXPECT_EQ(s->Consume("BV1-1700000000-ABCDEF", "0.5", 1), "1");
+  EXPECT_EQ(s->Consume("BV1-1700000000-ABCDEF", "0.5", 1), "0");  // an order is charged once
+  EXPECT_EQ(s->Consume("BV1-1700000001-ABCDEF", "abc", 1), "0");
+  EXPECT_NEAR(s->Cash(), 0.5, 1e-9);
+  EXPECT_NE(s->GoodsText().find("1|1|Amazon Gift Card 5|gift_amazon|5|0|"), std::string::npos);
+  EXPECT_NE(s->GoodsText().find("|199|2"), std::string::npos);  // one card fewer in stock
+}
+
+TEST_F(Ledger, LuckyDrawRowsBecomePayouts) {
+  auto s = Open();
+  s->LoadLuckyDrawPayouts(R"([{"id": 20, "reward_type": 1, "value": "0.05", "day_limit": 2, "life_limit": 3},
+                              {"id": 21, "reward_type": 2, "value": 500, "day_limit": 1, "life_limit": 1},
+                              {"id": "x"}, 5])");
+  EXPECT_EQ(Pay(*s, 20), "1,4,0.05");
+  EXPECT_EQ(Pay(*s, 20), "1,4,0.05");
+  EXPECT_EQ(Pay(*s, 20), "0,10005");
+  EXPECT_EQ(Pay(*s, 21), "1,5,500");
+  EXPECT_EQ(Pay(*s, 21), "0,10014");
+  s->LoadLuckyDrawPayouts("{not json");
+  EXPECT_EQ(s->GetPayout(20)->amount, 0.05);
+}
+
+TEST_F(Ledger, AnUnreadableLedgerIsLeftAloneAndPaysNothing) {
+  const std::string path = dir + "/ledger.sqlite3";
+  const std::string garbage(4096, '\x5a');
+  {
+    std::ofstream(path, std::ios::binary) << garbage;
+  }
+  auto s = Open();
+  EXPECT_FALSE(s->ok());
+  EXPECT_EQ(Pay(*s, 61), "0,-10001");
+  EXPECT_EQ(s->Cash(), 0);
+  std::ifstream in(path, std::ios::binary);
+  std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(after, garbage);
+}
+
+}  // namespace
