@@ -82,7 +82,14 @@ void MaxSdkCallbacks::Forward(const std::string& message) {
     return;
   }
   const std::string name = (*j)["name"];
-  std::string id = j->value("adUnitId", std::string());
+  std::string id;
+  if (auto it = j->find("adUnitId"); it != j->end()) {
+    if (!it->is_string()) {
+      engine::Log::warn("ad SDK event", name, "with a malformed ad unit id dropped");
+      return;
+    }
+    id = it->get<std::string>();
+  }
   int code = 0;
   if (auto it = j->find("errorCode"); it != j->end() && it->is_number_integer()) code = it->get<int>();
   using U = std::function<void(const std::string&)>;
@@ -109,7 +116,8 @@ void MaxSdkCallbacks::Forward(const std::string& message) {
   if (name == "OnSdkInitializedEvent") {
     OnSdkInitializedEvent.Invoke();
   } else if (name == "OnRewardedAdReceivedRewardEvent") {
-    std::string label = j->value("label", std::string());
+    std::string label;
+    if (auto it = j->find("label"); it != j->end() && it->is_string()) label = it->get<std::string>();
     int amount = 0;
     if (auto it = j->find("amount"); it != j->end() && it->is_number_integer()) amount = it->get<int>();
     Rewarded::OnAdReceivedRewardEvent.Invoke(id, label, amount);

@@ -1,9 +1,117 @@
-// The ad overlay and the banner strip of the ad SDK stand-in. (Drawn once the UI module lands.)
+// What the ad SDK stand-in puts on screen: a full-screen ad with a countdown and a close button,
+// and the banner strip at the bottom of the window. They sit on canvases above the game's own.
+#include <cmath>
+#include <cstdio>
+
+#include "engine/Engine.h"
+#include "engine/Texture.h"
+#include "engine/UI.h"
 #include "host/MaxSdkHost.h"
 
 namespace host {
-void MaxSdkHost::BuildOverlay() {}
-void MaxSdkHost::DestroyOverlay() {}
-void MaxSdkHost::UpdateOverlay() {}
-void MaxSdkHost::UpdateBanner() {}
+
+using namespace engine;
+
+namespace {
+
+constexpr int kOverlayOrder = 30000;  // above every game canvas
+constexpr int kBannerOrder = 29000;
+
+Text* AddText(GameObject* parent, const std::string& name, Vec2 size, Vec2 offset, const std::string& s, int fontSize,
+              Color color, bool bold = true) {
+  GameObject* g = UI::CreateElement(name, parent, size, offset);
+  auto* t = g->AddComponent<Text>();
+  t->SetText(s);
+  t->fontSize = fontSize;
+  t->bold = bold;
+  t->color = color;
+  t->alignment = TextAnchor::MiddleCenter;
+  t->raycastTarget = false;
+  return t;
+}
+
+}  // namespace
+
+void MaxSdkHost::BuildOverlay() {
+  DestroyOverlay();
+  GameObject* canvas = UI::CreateCanvas("MaxSdkAdOverlay", kOverlayOrder, 0.5f);
+  GameObject::DontDestroyOnLoad(canvas);
+  overlay_ = canvas->ref();
+
+  // The ad itself: a dark page with a card for a made-up game; tapping it counts as a click.
+  GameObject* page = UI::CreateElement("adPage", canvas, {1080, 1920});
+  page->GetComponent<RectTransform>()->Stretch();
+  auto* bg = page->AddComponent<Image>();
+  bg->color = Color::RGB(18, 20, 38);
+  auto* clickArea = page->AddComponent<Button>();
+  clickArea->onClick.AddListener([this] { ClickAd(); });
+
+  GameObject* card = UI::CreateElement("adCard", page, {860, 1100}, {0, 60});
+  auto* cardImg = card->AddComponent<Image>();
+  cardImg->sprite = Assets::LoadSprite("ui/panel");
+  cardImg->color = Color::RGB(255, 214, 102);
+  cardImg->raycastTarget = false;
+  AddText(card, "adTitle", {780, 140}, {0, 380}, "TOWER STACK 3D", 78, Color::RGB(60, 30, 10));
+  AddText(card, "adBody", {760, 300}, {0, 80}, "Stack the blocks as high\nas you can!\nFree to play", 52,
+          Color::RGB(90, 50, 20), false);
+  GameObject* install = UI::CreateButton("adInstallBtn", card, {520, 150}, {0, -330}, "INSTALL", Color::White());
+  if (auto* img = install->GetComponent<Image>()) img->sprite = Assets::LoadSprite("ui/button_green");
+  if (auto* b = install->GetComponent<Button>()) b->onClick.AddListener([this] { ClickAd(); });
+
+  AddText(page, "adTag", {140, 70}, {-440, 880}, "AD", 44, Color::RGB(255, 255, 255, 200));
+  AddText(page, "adCountdown", {700, 90}, {0, -780}, "", 48, Color::White(), false);
+
+  GameObject* close = UI::CreateButton("adCloseBtn", page, {120, 120}, {440, 880}, "X", Color::White());
+  if (auto* img = close->GetComponent<Image>()) img->sprite = Assets::LoadSprite("ui/close");
+  if (auto* b = close->GetComponent<Button>()) b->onClick.AddListener([this] { CloseAd(); });
+  UpdateOverlay();
+}
+
+void MaxSdkHost::DestroyOverlay() {
+  if (GameObject* g = overlay_.get()) GameObject::Destroy(g);
+  overlay_ = {};
+}
+
+void MaxSdkHost::UpdateOverlay() {
+  GameObject* canvas = overlay_.get();
+  if (!canvas) return;
+  Transform* t = canvas->transform().Find("adPage/adCountdown");
+  auto* text = t ? t->gameObject()->GetComponent<Text>() : nullptr;
+  if (!text) return;
+  int left = int(std::ceil(SecondsLeft()));
+  char buf[96];
+  if (showing_ == Kind::Rewarded) {
+    if (left > 0) std::snprintf(buf, sizeof buf, "Reward in %d s", left);
+    else std::snprintf(buf, sizeof buf, "Reward granted - close the ad");
+  } else {
+    if (left > 0) std::snprintf(buf, sizeof buf, "Ad ends in %d s", left);
+    else std::snprintf(buf, sizeof buf, "Close the ad to continue");
+  }
+  text->SetText(buf);
+}
+
+void MaxSdkHost::UpdateBanner() {
+  GameObject* canvas = banner_.get();
+  if (!bannerVisible_) {
+    if (canvas) canvas->SetActive(false);
+    return;
+  }
+  if (!canvas) {
+    canvas = UI::CreateCanvas("MaxSdkBanner", kBannerOrder, 0.5f);
+    GameObject::DontDestroyOnLoad(canvas);
+    banner_ = canvas->ref();
+    GameObject* strip = UI::CreateElement("bannerStrip", canvas, {1080, 150}, {0, 75}, {0.5f, 0});
+    auto* img = strip->AddComponent<Image>();
+    img->color = Color::RGB(245, 245, 250);
+    auto* b = strip->AddComponent<Button>();
+    b->onClick.AddListener([this] {
+      engine_.host().SendMessage("MaxSdkCallbacks", "ForwardEvent",
+                                 R"({"name":"OnBannerAdClickedEvent","adUnitId":")" + bannerId_ + "\"}");
+    });
+    AddText(strip, "bannerText", {900, 120}, {40, 0}, "Tower Stack 3D - play free now!", 44, Color::RGB(40, 40, 60));
+    AddText(strip, "bannerTag", {90, 60}, {-480, 30}, "AD", 30, Color::RGB(120, 120, 140));
+  }
+  canvas->SetActive(true);
+}
+
 }  // namespace host
