@@ -1,0 +1,95 @@
+#include "core/SoundManager.h"
+
+#include "core/GameManager.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/Sprite.h"
+
+using namespace engine;
+
+SoundManager* SoundManager::instance = nullptr;
+Sound* Sound::instance = nullptr;
+
+SoundManager* SoundManager::Create() {
+  if (instance) return instance;
+  GameObject* obj = GameObject::Create("SoundManager");
+  auto* src = obj->AddComponent<AudioSource>();
+  src->loop = true;
+  auto* sm = obj->AddComponent<SoundManager>();
+  sm->efxSource = src;
+  sm->btnSfx = AudioClip::Load("sound/button_click");
+  sm->timeSfx = AudioClip::Load("sound/countdown_tick");
+  return sm;
+}
+
+void SoundManager::Awake() {
+  if (instance && instance != this) {
+    GameObject::Destroy(gameObject());
+    return;
+  }
+  instance = this;
+  GameObject::DontDestroyOnLoad(gameObject());
+}
+
+void SoundManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void SoundManager::PlaySingle(const std::shared_ptr<AudioClip>& clip, float vol) {
+  if (!GameManager::Sound() || !clip) return;
+  Camera* cam = Camera::main();
+  AudioSource::PlayClipAtPoint(clip, cam ? cam->transform().position() : Vec2{}, vol);
+}
+
+void SoundManager::PlaybtnSfx() { PlaySingle(btnSfx, 1.0f); }
+
+void SoundManager::PlayTimerSound() {
+  if (!GameManager::Sound()) return;
+  AudioSource* src = efxSource.get();
+  if (!src) return;
+  src->clip = timeSfx;
+  src->Play();
+}
+
+void SoundManager::StopTimerSound() {
+  AudioSource* src = efxSource.get();
+  if (!src) return;
+  src->Stop();
+  src->clip = nullptr;
+}
+
+void SoundManager::playVibrate() {
+  if (GameManager::Vibration()) Handheld::Vibrate();
+}
+
+void Sound::Awake() { instance = this; }
+
+void Sound::Start() {
+  if (AudioSource* a = audioSource.get(); a && !IsEnabled()) a->mute = true;
+}
+
+void Sound::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void Sound::PlayButton(ButtonKind kind) {
+  AudioSource* a = audioSource.get();
+  size_t i = size_t(kind);
+  if (!a || i >= buttonClips.size()) return;
+  a->PlayOneShot(buttonClips[i], 1.0f);
+}
+
+bool Sound::IsEnabled() const { return PlayerPrefs::GetInt(kEnabledKey, 1) == 1; }
+
+void Sound::SetEnabled(bool on) {
+  PlayerPrefs::SetInt(kEnabledKey, on ? 1 : 0);
+  if (AudioSource* a = audioSource.get()) a->mute = !on;
+}
+
+void Sound::Play(OtherKind kind, float volume) {
+  AudioSource* a = audioSource.get();
+  size_t i = size_t(kind);
+  if (!a || i >= otherClips.size()) return;
+  a->volume = volume;
+  a->PlayOneShot(otherClips[i]);
+}
