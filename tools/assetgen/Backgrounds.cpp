@@ -48,6 +48,8 @@ Image Render(const BgStyle& st, const std::string& name) {
   for (int i = 0; i < st.specks; ++i)
     specks.push_back({V(rng.Uniform(0, kW), rng.Uniform(0, kH)), rng.Uniform(1.5f, 5.5f), rng.Uniform(0.25f, 0.8f), st.speckColor});
   const float glowR = 950;
+  std::vector<RGBA> px(size_t(kW) * kH);
+  auto at = [&](int x, int y) -> RGBA& { return px[size_t(y) * kW + x]; };
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       V p(x + 0.5f, y + 0.5f);
@@ -61,33 +63,44 @@ Image Render(const BgStyle& st, const std::string& name) {
         float ray = Smooth(0.55f, 0.95f, 0.5f + 0.5f * std::cos(ang * st.rays + 0.4f));
         c = Mix(c, Hex(0xFFFFFF), st.rayAlpha * ray * Clamp(1 - dist / 1500, 0, 1) * Smooth(40, 260, dist));
       }
-      for (const auto& b : bokeh) {
-        float bd = (p - b.c).len();
-        if (bd > b.r + 4) continue;
-        float disc = 1 - Smooth(b.r - 4, b.r + 2, bd);
-        float rim = Smooth(b.r * 0.7f, b.r - 2, bd) * disc;
-        c = Mix(c, b.col, b.a * (disc * 0.7f + rim * 0.6f));
-      }
       if (st.frost) {
         float e = std::min(std::min(p.x, kW - p.x), std::min(p.y, kH - p.y)) / kW;
-        float n = Fbm(p.x * 0.006f, p.y * 0.006f, 5, 3);
-        float frost = Smooth(0.2f, 0.0f, e + (n - 0.5f) * 0.16f);
-        float grain = Fbm(p.x * 0.05f, p.y * 0.05f, 3, 8);
-        c = Mix(c, Hex(0xD8F4FF), frost * (0.3f + 0.25f * grain));
+        if (e < 0.3f) {
+          float n = Fbm(p.x * 0.006f, p.y * 0.006f, 5, 3);
+          float frost = Smooth(0.2f, 0.0f, e + (n - 0.5f) * 0.16f);
+          float grain = Fbm(p.x * 0.05f, p.y * 0.05f, 3, 8);
+          c = Mix(c, Hex(0xD8F4FF), frost * (0.3f + 0.25f * grain));
+        }
       }
-      for (const auto& s : specks) {
-        float sd = (p - s.c).len();
-        if (sd > s.r * 3) continue;
-        c = Mix(c, s.col, s.a * (1 - Smooth(0, s.r * 3, sd)) * (sd < s.r ? 1.0f : 0.5f));
-      }
-      V q((p.x - kW * 0.5f) / (kW * 0.5f), (p.y - kH * 0.45f) / (kH * 0.55f));
-      c = Shade(c, -st.vignette * Smooth(0.45f, 1.35f, q.len()));
-      float* px = img.at(x, y);
+      at(x, y) = c;
+    }
+  // Round things are drawn over their own boxes only.
+  auto overBox = [&](V c, float reach, auto&& fn) {
+    int x0 = std::max(0, int(c.x - reach)), x1 = std::min(kW, int(c.x + reach) + 1);
+    int y0 = std::max(0, int(c.y - reach)), y1 = std::min(kH, int(c.y + reach) + 1);
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) fn(at(x, y), (V(x + 0.5f, y + 0.5f) - c).len());
+  };
+  for (const auto& b : bokeh)
+    overBox(b.c, b.r + 4, [&](RGBA& c, float bd) {
+      float disc = 1 - Smooth(b.r - 4, b.r + 2, bd);
+      float rim = Smooth(b.r * 0.7f, b.r - 2, bd) * disc;
+      c = Mix(c, b.col, b.a * (disc * 0.7f + rim * 0.6f));
+    });
+  for (const auto& s : specks)
+    overBox(s.c, s.r * 3, [&](RGBA& c, float sd) {
+      c = Mix(c, s.col, s.a * (1 - Smooth(0, s.r * 3, sd)) * (sd < s.r ? 1.0f : 0.5f));
+    });
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      V q((x + 0.5f - kW * 0.5f) / (kW * 0.5f), (y + 0.5f - kH * 0.45f) / (kH * 0.55f));
+      RGBA c = Shade(at(x, y), -st.vignette * Smooth(0.45f, 1.35f, q.len()));
+      float* o = img.at(x, y);
       float dz = Dither(x, y);
-      px[0] = Clamp(c.r + dz, 0, 1);
-      px[1] = Clamp(c.g + dz, 0, 1);
-      px[2] = Clamp(c.b + dz, 0, 1);
-      px[3] = 1;
+      o[0] = Clamp(c.r + dz, 0, 1);
+      o[1] = Clamp(c.g + dz, 0, 1);
+      o[2] = Clamp(c.b + dz, 0, 1);
+      o[3] = 1;
     }
   return img;
 }
@@ -123,9 +136,14 @@ void AddBackgroundJobs(std::vector<Job>& jobs) {
                              : side == 2 ? V(inset, along * kH)
                                          : V(kW - inset, along * kH);
                       float r = rng.Uniform(22, 70);
-                      SDF flake = Xform(SnowflakeShape(at, r, r * 0.07f), at, rng.Uniform(0, 60));
-                      Soft(img, flake, Hex(0xBFF0FF, 0.25f), r * 0.12f);
-                      Fill(img, flake, Hex(0xFFFFFF, rng.Uniform(0.35f, 0.7f)));
+                      // Drawn on a tile of its own: far cheaper than testing the whole screen.
+                      int size = int(2 * r + 24);
+                      V mid(size * 0.5f, size * 0.5f);
+                      Image tile(size, size);
+                      SDF flake = Xform(SnowflakeShape(mid, r, r * 0.07f), mid, rng.Uniform(0, 60));
+                      Soft(tile, flake, Hex(0xBFF0FF, 0.25f), r * 0.12f);
+                      Fill(tile, flake, Hex(0xFFFFFF, rng.Uniform(0.35f, 0.7f)));
+                      Draw(img, tile, int(at.x - mid.x), int(at.y - mid.y));
                     }
                     out.Png("bg/bg_frozen.png", img);
                   }});

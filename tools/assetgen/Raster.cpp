@@ -391,12 +391,21 @@ void DrawXform(Image& dst, const Image& src, V at, float rotDeg, float scale) {
 }
 
 void Mask(Image& img, const SDF& s) {
-  for (int y = 0; y < img.h; ++y)
-    for (int x = 0; x < img.w; ++x) {
-      V p(x + 0.5f, y + 0.5f);
-      float cov = Coverage(s, p, s(p));
-      float* d = img.at(x, y);
-      for (int k = 0; k < 4; ++k) d[k] *= cov;
+  const float margin = kBlock * 0.7072f * 1.6f + 2;
+  for (int by = 0; by < img.h; by += kBlock)
+    for (int bx = 0; bx < img.w; bx += kBlock) {
+      int x1 = std::min(bx + kBlock, img.w), y1 = std::min(by + kBlock, img.h);
+      float dc = s(V(bx + kBlock * 0.5f, by + kBlock * 0.5f));
+      if (dc < -margin) continue;  // wholly inside: kept as it is
+      bool outside = dc > margin;
+      for (int y = by; y < y1; ++y)
+        for (int x = bx; x < x1; ++x) {
+          float* d = img.at(x, y);
+          if (d[3] <= 0) continue;
+          V p(x + 0.5f, y + 0.5f);
+          float cov = outside ? 0 : Coverage(s, p, s(p));
+          for (int k = 0; k < 4; ++k) d[k] *= cov;
+        }
     }
 }
 

@@ -16,16 +16,22 @@ float RimNoise(float deg, float freq, uint32_t seed) {
 
 // Multiplies colour near the inside edge of a shape (a fresh cut reads darker), keeping alpha.
 void Darken(Image& img, const SDF& s, float width, float amount) {
-  for (int y = 0; y < img.h; ++y)
-    for (int x = 0; x < img.w; ++x) {
-      float* p = img.at(x, y);
-      if (p[3] <= 0) continue;
-      float d = s(V(x + 0.5f, y + 0.5f));
-      if (d > 0 || d < -width) continue;
-      float k = 1 - amount * (1 - Smooth(0, width, -d));
-      p[0] *= k;
-      p[1] *= k;
-      p[2] *= k;
+  const int B = 8;
+  const float margin = B * 0.7072f * 1.6f + 2 + width;
+  for (int by = 0; by < img.h; by += B)
+    for (int bx = 0; bx < img.w; bx += B) {
+      if (std::fabs(s(V(bx + B * 0.5f, by + B * 0.5f))) > margin) continue;
+      for (int y = by; y < std::min(by + B, img.h); ++y)
+        for (int x = bx; x < std::min(bx + B, img.w); ++x) {
+          float* p = img.at(x, y);
+          if (p[3] <= 0) continue;
+          float d = s(V(x + 0.5f, y + 0.5f));
+          if (d > 0 || d < -width) continue;
+          float k = 1 - amount * (1 - Smooth(0, width, -d));
+          p[0] *= k;
+          p[1] *= k;
+          p[2] *= k;
+        }
     }
 }
 
