@@ -23,7 +23,7 @@ using CommonCode::AdsManager;
 
 namespace {
 
-struct Call {
+struct HostCall {
   std::string cls, method;
   HostArgs args;
 };
@@ -31,17 +31,17 @@ struct Call {
 // Records every call on its way to the real stand-in.
 class Recorder : public HostClass {
  public:
-  Recorder(std::string cls, std::shared_ptr<HostClass> inner, std::vector<Call>* log)
+  Recorder(std::string cls, std::shared_ptr<HostClass> inner, std::vector<HostCall>* log)
       : cls_(std::move(cls)), inner_(std::move(inner)), log_(log) {}
   HostResult Call(const std::string& method, const HostArgs& args) override {
-    log_->push_back({cls_, method, args});
+    log_->push_back(HostCall{cls_, method, args});
     return inner_ ? inner_->Call(method, args) : HostResult{};
   }
 
  private:
   std::string cls_;
   std::shared_ptr<HostClass> inner_;
-  std::vector<::Call>* log_;
+  std::vector<HostCall>* log_;
 };
 
 // A cash-reward host that is ready and counts slot pages.
@@ -84,8 +84,8 @@ class AdsTest : public testutil::EngineTest {
   }
   host::MaxSdkHost* sdk() { return host::MaxSdkHost::Current(); }
   // Statistics events of protocol 105 with this operation code and format, in order.
-  std::vector<Call> Stats105(const std::string& op, const std::string& format) {
-    std::vector<Call> out;
+  std::vector<HostCall> Stats105(const std::string& op, const std::string& format) {
+    std::vector<HostCall> out;
     for (auto& c : calls)
       if (c.method == "upload105Statistics" && c.args.size() == 7 && Str(c.args[1]) == op && Str(c.args[4]) == format)
         out.push_back(c);
@@ -96,7 +96,7 @@ class AdsTest : public testutil::EngineTest {
     for (auto& c : calls) n += c.cls == MaxSdk::kHostClass && c.method == method;
     return n;
   }
-  std::vector<Call> calls;
+  std::vector<HostCall> calls;
 };
 
 TEST_F(AdsTest, StartsTheSdkInOrderWithTheConfiguredIds) {
@@ -215,7 +215,7 @@ TEST_F(AdsTest, ContinueAdWithNothingLoadedNeverRuns) {
 TEST_F(AdsTest, BreaksGoInterstitialInterstitialSlotPage) {
   auto brivo = std::make_shared<ReadyBrivo>();
   eng->host().Register("com.korv.companysdk.brivosdk.KorvBrivoSDK", brivo);
-  PlayerPrefs::SetFloat(BrivoSDK::KeyLocalBrivoCash, 1.5f);
+  PlayerPrefs::SetString(BrivoSDK::KeyLocalBrivoCash, "1.5");  // the client keeps figures as text
   StartAds();
   AdCtrl* ads = AdCtrl::instance();
   for (int i = 1; i <= 6; ++i) {
@@ -230,11 +230,11 @@ TEST_F(AdsTest, BreaksGoInterstitialInterstitialSlotPage) {
 TEST_F(AdsTest, NoSlotPageWithoutMoneyOrInMoneyFreeMode) {
   auto brivo = std::make_shared<ReadyBrivo>();
   eng->host().Register("com.korv.companysdk.brivosdk.KorvBrivoSDK", brivo);
-  PlayerPrefs::SetFloat(BrivoSDK::KeyLocalBrivoCash, 0.f);
+  PlayerPrefs::SetString(BrivoSDK::KeyLocalBrivoCash, "0");
   StartAds();
   for (int i = 0; i < 3; ++i) AdCtrl::instance()->HandleAdInWinDialog();
   EXPECT_EQ(brivo->slots, 0);
-  PlayerPrefs::SetFloat(BrivoSDK::KeyLocalBrivoCash, 2.f);
+  PlayerPrefs::SetString(BrivoSDK::KeyLocalBrivoCash, "2");
   GameMain::IsCommonUser = true;
   for (int i = 0; i < 3; ++i) AdCtrl::instance()->HandleAdInWinDialog();
   EXPECT_EQ(brivo->slots, 0);
