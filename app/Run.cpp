@@ -46,6 +46,7 @@ int Run(const Options& opt) {
     std::fprintf(stderr, "knife: no scene named '%s'\n", first.c_str());
     return 2;
   }
+  app::StartRun(eng, opt);
 
   // Headless runs without a limit stop after ten simulated seconds (or when the bot is done).
   long long frameLimit = opt.frames;

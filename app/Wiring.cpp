@@ -1,20 +1,60 @@
 #include "app/Wiring.h"
 
+#include <memory>
+
+#include "ads/AdCtrl.h"
 #include "app/DemoScene.h"
 #include "engine/Engine.h"
+#include "engine/InputScript.h"
 #include "engine/SceneManager.h"
+#include "host/RegisterAll.h"
+#include "services/GameMain.h"
 
 namespace app {
 
+namespace {
+std::unique_ptr<engine::InputScript> g_script;
+
+void LinkAds() {
+  GameMain::links().createAdCtrl = [] {
+    engine::GameObject::Create("adctrl")->AddComponent<AdCtrl>();
+  };
+  GameMain::links().showBannerAd = [](bool show) {
+    if (AdCtrl* a = AdCtrl::instance()) a->ShowBannerAd(show);
+  };
+}
+}  // namespace
+
 void RegisterAll(engine::Engine& e) {
+  host::RegisterAll(e);
+  LinkAds();
   RegisterDemoScene(e);
 }
 
 bool PrepareRun(engine::Engine& e, const Options& opt, std::string* error) {
   (void)e;
-  (void)opt;
-  (void)error;
+  g_script.reset();
+  if (!opt.inputFile.empty()) {
+    auto s = std::make_unique<engine::InputScript>();
+    std::string err;
+    if (!engine::InputScript::LoadFile(opt.inputFile, s.get(), &err)) {
+      *error = opt.inputFile + ": " + err;
+      return false;
+    }
+    g_script = std::move(s);
+  }
   return true;
+}
+
+void StartRun(engine::Engine& e, const Options& opt) {
+  (void)opt;
+  // The bootstrap rides on whichever scene the run starts with and then stays for good.
+  if (!GameMain::s_Instance) {
+    engine::GameObject* g = engine::GameObject::Create("GameMain");
+    g->AddComponent<GameMain>();
+  }
+  if (g_script) engine::InputScript::Play(e, std::move(*g_script));
+  g_script.reset();
 }
 
 bool RunFinished(engine::Engine&) { return false; }

@@ -10,6 +10,8 @@ namespace app {
 void RegisterAll(engine::Engine& e);
 // Reads the input script and sets up the bot; false with a message if a flag's file is bad.
 bool PrepareRun(engine::Engine& e, const Options& opt, std::string* error);
+// After the first scene is loaded: the bootstrap, the input replay, the bot.
+void StartRun(engine::Engine& e, const Options& opt);
 // True once the bot (if any) has finished its stages.
 bool RunFinished(engine::Engine& e);
 // Prints the bot's summary line, if a bot played.
