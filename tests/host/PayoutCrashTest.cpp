@@ -1,0 +1,171 @@
+// Kills a process with SIGKILL at random moments while stage money pays out, restarts it, and
+// checks the ledger against what the process launched and what it was told: no credit it was told
+// of is ever missing, no launched event is paid twice, and the client's balance is the ledger's.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "cashout/BrivoSDK.h"
+#include "cashout/CompanySDKInterfacesBrivo.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Settings.h"
+#include "host/BrivoHost.h"
+#include "host/RegisterAll.h"
+#include "rewards/DataMgr.h"
+#include "rewards/PropCtrl.h"
+#include "rewards/RewardCtrl.h"
+#include "tests/common/EngineFixture.h"
+
+namespace {
+
+// The journal of a run: "L <event>" before each launch, "A <event> <answer>" for each answer the
+// client passed on. Written with one write() a line, so a killed process leaves whole lines.
+struct Journal {
+  int fd = -1;
+  explicit Journal(const std::string& path) { fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644); }
+  void Line(const std::string& s) {
+    std::string l = s + "\n";
+    if (::write(fd, l.data(), l.size()) < 0) std::_Exit(3);
+  }
+};
+
+// In front of the cash-reward host: journals each launch before passing it on (a kill in between
+// leaves a launch with no ledger row, never a row with no launch).
+class LaunchJournal : public engine::HostClass {
+ public:
+  LaunchJournal(std::shared_ptr<engine::HostClass> inner, Journal* j) : inner_(std::move(inner)), journal_(j) {}
+  engine::HostResult Call(const std::string& method, const engine::HostArgs& args) override {
+    if (method == "launchEvent" && !args.empty())
+      if (auto* event = std::get_if<int32_t>(&args[0])) journal_->Line("L " + std::to_string(*event));
+    return inner_->Call(method, args);
+  }
+
+ private:
+  std::shared_ptr<engine::HostClass> inner_;
+  Journal* journal_;
+};
+
+engine::EngineConfig Config(const std::string& dir) {
+  engine::EngineConfig cfg;
+  cfg.backend = engine::Backend::None;
+  cfg.saveDir = dir;
+  cfg.seed = 7;
+  return cfg;
+}
+
+std::string AnswerText(bool ok, const CustomEventResult& r) {
+  return ok ? "1," + std::to_string(r.Reward.RewardType) + "," + r.Reward.RewardContent
+            : "0," + std::to_string(r.ErrorCode);
+}
+
+// The child: starts the money side as the app does and pays a cleared stage every few frames.
+[[noreturn]] void PayOutUntilKilled(const std::string& dir, const std::string& journalPath) {
+  engine::Log::SetQuiet(true);
+  {
+    engine::Engine e(Config(dir));
+    e.settings().Set("brivo.latency_seconds", "0.03");
+    Journal journal(journalPath);
+    // Each launch reaches the journal before the host library sees it.
+    host::RegisterAll(e, [&](const std::string& name, std::shared_ptr<engine::HostClass> cls) {
+      if (name != host::BrivoHost::kClassName) return cls;
+      return std::shared_ptr<engine::HostClass>(std::make_shared<LaunchJournal>(std::move(cls), &journal));
+    });
+    DataMgr::Init();
+    PropCtrl::InitData();
+    BrivoSDK::s_EventObserver = [&](int32_t event, bool ok, const CustomEventResult& r) {
+      journal.Line("A " + std::to_string(event) + " " + AnswerText(ok, r));
+    };
+    CompanySDKInterfacesBrivo::Android::Init("468", "460", 544, 1, "K", "S", false, false, "K", "S");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int64_t frame = 0; std::chrono::steady_clock::now() < deadline; ++frame) {
+      // A cleared stage with three first-clear pieces (events 61, 61 and 62, later 63).
+      if (frame % 5 == 0) RewardCtrl::LaunchStageMoney({0, 0, 1}, 3);
+      e.Step();
+    }
+  }
+  std::_Exit(2);  // never killed: the parent counts this as a failure
+}
+
+}  // namespace
+
+TEST(PayoutCrash, KilledWhilePayingOutNoCreditIsLostOrPaidTwice) {
+  const std::string dir = testutil::FreshDir("payout-crash");
+  const std::string journalPath = dir + "/journal.txt";
+  std::mt19937 rng(20240601);
+  const int kKills = 25;
+  int survived = 0;
+  for (int k = 0; k < kKills; ++k) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) PayOutUntilKilled(dir, journalPath);
+    usleep(useconds_t(std::uniform_int_distribution<int>(40'000, 250'000)(rng)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "run " << k << " ended on its own: " << (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status)) : "signal " + std::to_string(WTERMSIG(status)));
+    ++survived;
+  }
+
+  // What the killed runs launched and were told.
+  std::vector<int> launched;
+  std::vector<std::pair<int, std::string>> told;
+  {
+    std::ifstream in(journalPath);
+    std::string kind, answer;
+    int event;
+    while (in >> kind >> event) {
+      if (kind == "L") launched.push_back(event);
+      else if (in >> answer) told.push_back({event, answer});
+    }
+  }
+  ASSERT_GT(told.size(), 50u) << "the runs were killed before paying anything";
+
+  // A restart: the stand-in sets aside what the killed runs left unanswered.
+  engine::Engine e(Config(dir));
+  e.settings().Set("brivo.latency_seconds", "0");
+  host::RegisterAll(e);
+  auto& service = host::BrivoHost::Current()->service();
+  auto rows = service.Credits();
+
+  // Each ledger row is one launch, in launch order; a kill can cost at most the launch it cut.
+  size_t li = 0;
+  for (const auto& row : rows) {
+    while (li < launched.size() && launched[li] != row.event) ++li;
+    ASSERT_LT(li, launched.size()) << "ledger row " << row.seq << " matches no launch";
+    ++li;
+  }
+  EXPECT_LE(launched.size() - rows.size(), size_t(kKills));
+  for (const auto& row : rows) EXPECT_NE(row.status, "pending");
+
+  // Every answer a run was told is in the ledger, in order, with the same text; every success
+  // told of is a credit.
+  size_t ri = 0;
+  for (const auto& [event, answer] : told) {
+    while (ri < rows.size() && !(rows[ri].event == event && rows[ri].answer == answer)) ++ri;
+    ASSERT_LT(ri, rows.size()) << "answer " << event << " " << answer << " is not in the ledger";
+    if (answer[0] == '1') EXPECT_EQ(rows[ri].kind, 4);
+    ++ri;
+  }
+  // The restarted client refreshes and shows the ledger's balance.
+  DataMgr::Init();
+  PropCtrl::InitData();
+  CompanySDKInterfacesBrivo::Android::Init("468", "460", 544, 1, "K", "S", false, false, "K", "S");
+  e.RunSeconds(0.5);
+  EXPECT_FLOAT_EQ(BrivoSDK::GetCash(), float(service.Cash()));
+  EXPECT_FLOAT_EQ(RewardCtrl::GetMyMoneyUS(), float(service.Cash()));
+  std::cout << "[ kills survived ] " << survived << " of " << kKills << ", " << rows.size() << " events in the ledger, "
+            << told.size() << " answers confirmed to the game" << std::endl;
+  RecordProperty("kills_survived", survived);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
