@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -87,13 +88,17 @@ Engine* Eng() { return Engine::currentOrNull(); }
 }  // namespace
 
 Frame ChildFrame(const Frame& parent, const GameObject* child) {
+  return ChildFrame(parent, child, child->GetComponent<RectTransform>());
+}
+
+Frame ChildFrame(const Frame& parent, const GameObject* child, const RectTransform* rt) {
   Frame f;
   f.canvas = parent.canvas;
   f.pixelsPerUnit = parent.pixelsPerUnit;
   const Rect& P = parent.rect;
   Vec2 pivotPos;
   const Transform& t = child->transform();
-  if (auto* rt = child->GetComponent<RectTransform>()) {
+  if (rt) {
     float x0 = P.x + P.w * rt->anchorMin.x, x1 = P.x + P.w * rt->anchorMax.x;
     float y0 = P.y + P.h * rt->anchorMin.y, y1 = P.y + P.h * rt->anchorMax.y;
     Vec2 size{x1 - x0 + rt->sizeDelta.x, y1 - y0 + rt->sizeDelta.y};
@@ -256,6 +261,53 @@ void DrawFan(const DrawContext& ctx, const Frame& f, const std::vector<Vec2>& pt
 
 namespace {
 
+// The UI parts of one object, found in one pass over its components. The common leaf types are
+// told apart by their exact type (cheap); anything else (game subclasses) by a cast.
+struct NodeInfo {
+  RectTransform* rt = nullptr;
+  Canvas* canvas = nullptr;
+  CanvasGroup* group = nullptr;
+  bool mask = false;
+  Graphic* graphics[4] = {};
+  int graphicCount = 0;
+  Selectable* selectables[2] = {};
+  int selectableCount = 0;
+  void AddGraphic(Graphic* g) {
+    if (graphicCount < 4) graphics[graphicCount++] = g;
+  }
+  void AddSelectable(Selectable* s) {
+    if (selectableCount < 2) selectables[selectableCount++] = s;
+  }
+};
+
+void Classify(const GameObject* o, NodeInfo* n) {
+  for (auto& c : o->components()) {
+    if (c->destroyed()) continue;
+    Component* p = c.get();
+    const std::type_info& t = typeid(*p);
+    if (t == typeid(RectTransform)) {
+      n->rt = static_cast<RectTransform*>(p);  // placement counts even when switched off
+      continue;
+    }
+    if (!p->enabled()) continue;
+    if (t == typeid(Image)) n->AddGraphic(static_cast<Image*>(p));
+    else if (t == typeid(Text)) n->AddGraphic(static_cast<Text*>(p));
+    else if (t == typeid(RawImage)) n->AddGraphic(static_cast<RawImage*>(p));
+    else if (t == typeid(Button)) n->AddSelectable(static_cast<Button*>(p));
+    else if (t == typeid(Toggle)) n->AddSelectable(static_cast<Toggle*>(p));
+    else if (t == typeid(Canvas)) n->canvas = static_cast<Canvas*>(p);
+    else if (t == typeid(CanvasGroup)) n->group = static_cast<CanvasGroup*>(p);
+    else if (t == typeid(RectMask2D)) n->mask = true;
+    else if (t == typeid(CanvasScaler) || t == typeid(ScrollRect) || t == typeid(ToggleGroup)) continue;
+    else if (auto* g = dynamic_cast<Graphic*>(p)) n->AddGraphic(g);
+    else if (auto* sel = dynamic_cast<Selectable*>(p)) n->AddSelectable(sel);
+    else if (auto* cv = dynamic_cast<Canvas*>(p)) n->canvas = cv;
+    else if (auto* cg = dynamic_cast<CanvasGroup*>(p)) n->group = cg;
+    else if (dynamic_cast<RectMask2D*>(p)) n->mask = true;
+  }
+  if (!n->rt) n->rt = o->GetComponent<RectTransform>();  // a subclass of it
+}
+
 struct WalkState {
   Frame frame;
   float alpha = 1;
@@ -280,21 +332,18 @@ void InheritGroups(const GameObject* obj, WalkState* st) {
   }
 }
 
-// Visits `obj` and its active descendants in drawing order. fn(obj, state) is called for each.
+// Visits `obj` and its active descendants in drawing order: fn(obj, info, state) for each.
+// `st.frame` is the parent's frame, or the object's own for the root.
 template <class Fn>
 void Walk(GameObject* obj, WalkState st, bool isRoot, Fn& fn) {
   if (!obj->activeSelf() || obj->destroyed()) return;
-  CanvasGroup* group = nullptr;
-  bool mask = false;
-  for (auto& c : obj->components()) {
-    if (c->destroyed() || !c->enabled()) continue;
-    Component* p = c.get();
-    if (!isRoot)
-      if (auto* cv = dynamic_cast<Canvas*>(p); cv && cv->overrideSorting) return;  // drawn on its own
-    if (auto* g = dynamic_cast<CanvasGroup*>(p)) group = g;
-    else if (dynamic_cast<RectMask2D*>(p)) mask = true;
+  NodeInfo n;
+  Classify(obj, &n);
+  if (!isRoot) {
+    if (n.canvas && n.canvas->overrideSorting) return;  // drawn on its own
+    st.frame = ChildFrame(st.frame, obj, n.rt);
   }
-  if (group) {
+  if (CanvasGroup* group = n.group) {
     if (group->ignoreParentGroups) {
       st.alpha = 1;
       st.interactable = st.blocks = true;
@@ -303,18 +352,14 @@ void Walk(GameObject* obj, WalkState st, bool isRoot, Fn& fn) {
     st.interactable = st.interactable && group->interactable;
     st.blocks = st.blocks && group->blocksRaycasts;
   }
-  if (mask) {
+  if (n.mask) {
     Rect r = ScreenBounds(st.frame, st.frame.rect);
     st.clip = st.clipping ? Intersect(st.clip, r) : r;
     st.clipping = true;
   }
-  fn(obj, st);
+  fn(obj, n, st);
   for (const ObjRef& ref : obj->transform().children())
-    if (GameObject* ch = ref.get()) {
-      WalkState cs = st;
-      cs.frame = ChildFrame(st.frame, ch);
-      Walk(ch, cs, false, fn);
-    }
+    if (GameObject* ch = ref.get()) Walk(ch, st, false, fn);
 }
 
 template <class Fn>
@@ -362,18 +407,14 @@ std::vector<Canvas*> EventSystem::DrawOrder() {
 
 Graphic* EventSystem::Raycast(Vec2 screen) {
   Graphic* top = nullptr;
-  auto fn = [&](GameObject* obj, const WalkState& st) {
-    if (!st.blocks) return;
+  auto fn = [&](GameObject*, const NodeInfo& n, const WalkState& st) {
+    if (!st.blocks || n.graphicCount == 0) return;
     if (st.clipping && !st.clip.Contains(screen)) return;
-    for (auto& c : obj->components()) {
-      if (c->destroyed() || !c->enabled()) continue;
-      auto* g = dynamic_cast<Graphic*>(c.get());
-      if (!g || !g->raycastTarget) continue;
-      Affine inv;
-      if (!st.frame.toScreen.Invert(&inv)) continue;
-      if (st.frame.rect.w < 0 || st.frame.rect.h < 0) continue;
-      if (st.frame.rect.Contains(inv(screen))) top = g;
-    }
+    Affine inv;
+    if (!st.frame.toScreen.Invert(&inv)) return;
+    bool inside = st.frame.rect.Contains(inv(screen));
+    for (int i = 0; i < n.graphicCount; ++i)
+      if (inside && n.graphics[i]->raycastTarget) top = n.graphics[i];
   };
   for (Canvas* c : DrawOrder()) WalkCanvas(c, fn);
   return top;
@@ -381,7 +422,7 @@ Graphic* EventSystem::Raycast(Vec2 screen) {
 
 GameObject* EventSystem::FindActiveByName(const std::string& name) {
   GameObject* found = nullptr;
-  auto fn = [&](GameObject* obj, const WalkState&) {
+  auto fn = [&](GameObject* obj, const NodeInfo&, const WalkState&) {
     if (obj->name() == name) found = obj;
   };
   for (Canvas* c : DrawOrder()) WalkCanvas(c, fn);
@@ -445,10 +486,19 @@ bool EventSystem::Process() {
     overUI_ = pressOnUI_ = false;
     return false;
   }
+  // The tree is searched only when the pointer changed: a resting pointer keeps what it was over
+  // (IsPointerOverUI looks again if asked).
+  bool moved = in.pointerDelta().x != 0 || in.pointerDelta().y != 0;
+  if (!down && !up && !moved) {
+    overFrame_ = UINT64_MAX;
+    bool went = held && (lastHit_.get() != nullptr || pressOnUI_);
+    return went;
+  }
   GameObject* hit = nullptr;
   if (in.pointerKnown())
     if (Graphic* g = Raycast(in.mousePosition())) hit = g->gameObject();
   overUI_ = hit != nullptr;
+  lastHit_ = hit ? hit->ref() : ObjRef{};
 
   data_.position = in.mousePosition();
   data_.delta = in.pointerDelta();
@@ -537,11 +587,11 @@ void EventSystem::Render(SDL_Renderer* r, int w, int h) {
   ctx.height = h;
   bool clipOn = false;
   Rect clipNow;
-  auto fn = [&](GameObject* obj, const WalkState& st) {
-    for (auto& c : obj->components()) {
-      if (c->destroyed() || !c->enabled()) continue;
-      auto* g = dynamic_cast<Graphic*>(c.get());
-      if (!g) continue;
+  auto fn = [&](GameObject*, const NodeInfo& n, const WalkState& st) {
+    // Controls tint their graphics by state here, where the groups' interactable state is known.
+    for (int i = 0; i < n.selectableCount; ++i) n.selectables[i]->ApplyTint(st.interactable);
+    for (int i = 0; i < n.graphicCount; ++i) {
+      Graphic* g = n.graphics[i];
       if (st.clipping != clipOn || (st.clipping && !(st.clip.x == clipNow.x && st.clip.y == clipNow.y &&
                                                       st.clip.w == clipNow.w && st.clip.h == clipNow.h))) {
         if (st.clipping) {

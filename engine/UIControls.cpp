@@ -34,14 +34,14 @@ void Selectable::Start() {
 
 void Selectable::ResolveCopiedRefs() { UI::ResolveCopied(gameObject(), targetGraphicPath_, targetGraphic); }
 
-void Selectable::RefreshTint() {
+void Selectable::ApplyTint(bool groupsInteractable) {
   if (!targetGraphicPath_.empty()) ResolveCopiedRefs();
   Graphic* g = targetGraphic.get();
   if (!g) return;
-  g->SetStateTint(!IsInteractable() ? disabledColor : pressed_ ? pressedColor : normalColor);
+  g->SetStateTint(!(interactable && groupsInteractable) ? disabledColor : pressed_ ? pressedColor : normalColor);
 }
 
-void Selectable::LateUpdate() { RefreshTint(); }
+void Selectable::RefreshTint() { ApplyTint(IsInteractable()); }
 
 void Selectable::OnDisable() {
   pressed_ = false;

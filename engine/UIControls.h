@@ -29,11 +29,13 @@ class Selectable : public Component, public PointerHandler {
   unsigned pointerEvents() const override { return kDown | kUp | kClick; }
   void OnPointerDown(PointerEventData& e) override;
   void OnPointerUp(PointerEventData& e) override;
+  // Tints the target graphic for the current state; the canvas pass calls it before drawing,
+  // with whether the groups above let the control be used.
+  void ApplyTint(bool groupsInteractable);
 
  protected:
   void Awake() override;
   void OnDisable() override;
-  void LateUpdate() override;
   void Start() override;
   void CopySelectableTo(Selectable& s) const;
   void RefreshTint();

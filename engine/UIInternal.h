@@ -18,6 +18,7 @@ class Engine;
 class Canvas;
 class Graphic;
 class PointerHandler;
+class RectTransform;
 
 namespace UI {
 
@@ -50,6 +51,7 @@ struct Frame {
 Rect ScreenBounds(const Frame& f, const Rect& local);
 // Local rect of a child RectTransform (or a stretch-filling plain object) inside `parent`.
 Frame ChildFrame(const Frame& parent, const GameObject* child);
+Frame ChildFrame(const Frame& parent, const GameObject* child, const RectTransform* rt);
 // Frame of a drawn-on-its-own canvas's root object.
 bool CanvasRootFrame(Canvas* c, Frame* out);
 // Frame of any object under a canvas; false when it is on none.
@@ -135,7 +137,7 @@ class EventSystem {
   uint64_t overFrame_ = UINT64_MAX;
   bool overUI_ = false;
   // The press being tracked.
-  ObjRef pressObj_, clickObj_, dragObj_;
+  ObjRef pressObj_, dragObj_, lastHit_;
   bool eligibleForClick_ = false;
   bool dragging_ = false;
   bool pressOnUI_ = false;

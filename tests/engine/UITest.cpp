@@ -13,6 +13,7 @@
 #include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/Render.h"
+#include "engine/Sprite.h"
 #include "engine/Texture.h"
 #include "engine/UI.h"
 #include "tests/common/EngineFixture.h"
@@ -154,6 +155,27 @@ TEST_F(UITest, ScreenPointToLocalPointAndNativeSize) {
   EXPECT_EQ(g->GetComponent<RectTransform>()->size(), (Vec2{64, 32}));
   GameObject* off = GameObject::Create("not on a canvas");
   EXPECT_FALSE(off->AddComponent<RectTransform>()->ScreenPointToLocalPoint({1, 1}, &local));
+}
+
+TEST_F(UITest, WorldSpaceCanvasFollowsTheCamera) {
+  // Camera at the origin showing 10 units of height: 96 pixels per unit on the 960-pixel target.
+  GameObject* cam = GameObject::Create("Main Camera");
+  cam->SetTag("MainCamera");
+  cam->AddComponent<Camera>()->orthographicSize = 5;
+  GameObject* world = GameObject::Create("sign");
+  world->transform().SetPosition({1, 0});
+  world->AddComponent<RectTransform>()->sizeDelta = {4, 2};
+  world->AddComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+  int clicks = 0;
+  GameObject* b = UI::CreateButton("worldBtn", world, {1, 1}, {1, 0}, "");
+  b->GetComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+  Vec2 c;
+  ASSERT_TRUE(UI::ScreenCenterOf(b, &c));
+  EXPECT_NEAR(c.x, 270 + 2 * 96, 1e-3);
+  EXPECT_NEAR(c.y, 480, 1e-3);
+  ASSERT_TRUE(InputScript::Click(*eng, "worldBtn"));
+  Steps(3);
+  EXPECT_EQ(clicks, 1);
 }
 
 // ---------------------------------------------------------------- buttons and routing
