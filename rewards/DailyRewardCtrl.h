@@ -3,9 +3,17 @@
 // whether a claim is possible, the event of a level) are defined in DailyRewardRules.cpp; the
 // panel's own members and their behaviour belong with the panel.
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "cashout/BrivoTypes.h"
+#include "engine/Animator.h"
 #include "engine/Object.h"
+#include "engine/Routine.h"
+#include "engine/UI.h"
+
+class MoneyEffect;
 
 class DailyRewardCtrl : public engine::Component {
  public:
@@ -19,4 +27,62 @@ class DailyRewardCtrl : public engine::Component {
   static int GetLevelRewardEvent(int lv);
   // Runs the daily reward event of level `lv` (with its statistics event); false if there is none.
   static bool LaunchLevelReward(int lv, std::function<void(bool, const CustomEventResult&)> completion);
+
+  // ---- The panel (rewards/DailyRewardUI.cpp) -------------------------------------------------
+  static constexpr int kCells = 5;
+  // How the panel is placed: a popup of its own (home: dimmed backdrop and a close button) or a
+  // card inside another panel (the game-over popup).
+  enum class Style { Popup, Embedded };
+
+  // Five of each, one per cell, in cell order.
+  std::vector<engine::CompRef<engine::Image>> m_RewardImgList;  // each with a Button and an Animator
+  std::vector<engine::CompRef<engine::Text>> m_LevelTextList;
+  std::vector<engine::CompRef<engine::Text>> m_LeftTimeList;
+  std::vector<engine::ObjRef> m_GetRewardEffectList;
+  std::vector<engine::ObjRef> m_CircleEffectList;
+  std::vector<engine::ObjRef> m_ClickTipsList;
+  std::vector<engine::CompRef<engine::Button>> m_CircleBtnList;
+  std::vector<std::shared_ptr<engine::Sprite>> m_RewardSprList;
+  std::vector<std::shared_ptr<engine::Sprite>> m_GreyRewardSprList;
+  engine::CompRef<engine::Image> m_LevelProgressImage;  // filled, 0..1
+  engine::ObjRef m_GetRewardPage;                       // with a Button and an Animator ("PageScale")
+  engine::CompRef<engine::Text> m_GetRewardText;
+  engine::CompRef<engine::Animator> m_GetRewardEffectAni;  // "ItemScale"
+  engine::CompRef<MoneyEffect> m_StarEffect;
+  engine::CompRef<engine::Button> closeBtn;  // popup style only; the home menu binds it
+
+  std::vector<int> m_IdxLevelList;
+  int sprArray[kCells] = {0, 0, 1, 1, 2};
+  int m_LastGetLevel = 0;
+  std::vector<bool> lastEffectActiveList;
+
+  // Builds the panel under `parent` (hidden until shown) and returns its controller.
+  static DailyRewardCtrl* Create(engine::GameObject* parent, Style style);
+
+  void UpdateUI();
+  void OnClickReward(int idx);
+  void OnGetReward(int lv);
+  void OnLaunchBack(bool bSuccess, const CustomEventResult& reward);
+  void OnClickGetPage();
+  // Time to the next reward day, "HH:MM:SS".
+  static std::string GetLeftTimeStr();
+
+  // The bar's current fill (tests and the bot).
+  float barValue() const;
+  bool IsHintShown(int idx) const;
+  bool IsCellLit(int idx) const;
+
+ protected:
+  void Start() override;
+
+ private:
+  engine::Routine CountDown();
+  engine::Routine RaiseBar(float start, float target);
+  void SetBar(float v);
+  void SetCellLit(int i, bool on);
+  void ShowHint(int i, bool on);
+  bool AnyHintShown() const;
+  bool IsClaimed(int lv) const;
+  void ClosePage();
+  bool started_ = false;
 };
