@@ -215,27 +215,35 @@ float Text::WrapWidth() const {
   return std::max(0.f, rt->rect().w);
 }
 
+namespace {
+// Fonts open up to this many pixels; larger texts are measured and drawn scaled up from it.
+constexpr int kMaxFontPx = 512;
+}  // namespace
+
 float Text::preferredWidth() const {
   if (fontSize <= 0 || text_.empty()) return 0;
+  int pt = std::min(fontSize, kMaxFontPx);
   Font::Layout lay;
-  if (!Font::LayoutText(text_, fontSize, bold, 0, lineSpacing, &lay)) return 0;
-  return float(lay.width);
+  if (!Font::LayoutText(text_, pt, bold, 0, lineSpacing, &lay)) return 0;
+  return float(lay.width) * float(fontSize) / float(pt);
 }
 
 float Text::preferredHeight() const {
   if (fontSize <= 0 || text_.empty()) return 0;
+  int pt = std::min(fontSize, kMaxFontPx);
+  float k = float(fontSize) / float(pt);
   Font::Layout lay;
-  int wrap = int(std::floor(WrapWidth()));
+  int wrap = int(std::floor(WrapWidth() / k));
   if (horizontalWrap && wrap <= 0) wrap = 0;
-  if (!Font::LayoutText(text_, fontSize, bold, wrap, lineSpacing, &lay)) return 0;
-  return float(lay.height);
+  if (!Font::LayoutText(text_, pt, bold, wrap, lineSpacing, &lay)) return 0;
+  return float(lay.height) * k;
 }
 
 void Text::DrawUI(const UI::DrawContext& ctx, const UI::Frame& f, float alpha) {
   Color tint = DrawColor(alpha);
   if (tint.a <= 0 || text_.empty() || fontSize <= 0) return;
   // Rendered at the screen's resolution of the canvas, so texts stay sharp at any window size.
-  int pt = int(std::lround(fontSize * f.pixelsPerUnit));
+  int pt = std::min(kMaxFontPx, int(std::lround(fontSize * f.pixelsPerUnit)));
   if (pt < 1) return;
   float unitsPerPx = float(fontSize) / float(pt);
   int wrapPx = horizontalWrap ? int(std::floor(f.rect.w / unitsPerPx)) : 0;
