@@ -61,6 +61,12 @@ BrivoHost::BrivoHost(engine::Engine& e, std::function<int64_t()> nowMs) : engine
 }
 
 BrivoHost::~BrivoHost() {
+  // The runtime object may outlive this library (unregistered or replaced): it must not tick it.
+  if (engine::GameObject* g = runtime_.get()) {
+    if (auto* rt = g->GetComponent<BrivoHostRuntime>()) rt->host = nullptr;
+    engine::GameObject::Destroy(g);
+  }
+  if (engine::GameObject* o = overlay_.get()) engine::GameObject::Destroy(o);
   if (g_current == this) {
     g_current = nullptr;
     g_currentEngine = nullptr;
