@@ -196,7 +196,10 @@ void Renderer::HandleEvent(const void* p) {
     case SDL_WINDOWEVENT:
       switch (ev.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: engine_.SetFocus(true); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: engine_.SetFocus(false); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          in.QueuePointerCancel();  // a press in progress must not stay held while away
+          engine_.SetFocus(false);
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: RefreshSize(); break;
         case SDL_WINDOWEVENT_MINIMIZED:
           if (!minimized_) {
