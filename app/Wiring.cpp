@@ -8,6 +8,7 @@
 #include "engine/InputScript.h"
 #include "engine/SceneManager.h"
 #include "host/RegisterAll.h"
+#include "scenes/GameScene.h"
 #include "services/GameMain.h"
 
 namespace app {
@@ -28,6 +29,7 @@ void LinkAds() {
 void RegisterAll(engine::Engine& e) {
   host::RegisterAll(e);
   LinkAds();
+  scenes::RegisterGameScene();
   RegisterDemoScene(e);
 }
 
