@@ -141,9 +141,13 @@ class RecordFile : public std::enable_shared_from_this<RecordFile<T>> {
                          " index=" + std::to_string(index) + " type=" + mTypeName);
       return false;
     }
-    int64_t pos = item->position;
+    // New records take the next whole slot: after a trailing partial record (or a short
+    // header) the end of the file is not where a record belongs.
+    const bool isNew = item->position < 0;
+    int64_t pos = isNew ? mNextSlot : item->position;
     if (!mRecorder.Write(mWriteBuffer, 0, mItemSize, pos, flush)) return false;
     item->position = int32_t(pos);
+    if (isNew) mNextSlot = pos + mItemSize;
     if (sDbg) engine::Log::print(mLogName, "saved", item->ToString());
     return true;
   }
@@ -227,6 +231,7 @@ class RecordFile : public std::enable_shared_from_this<RecordFile<T>> {
     int64_t pos = 0;
     int got = mRecorder.Read(head, mHeadSize, pos);
     mRecorder.CloseFileStream();
+    mNextSlot = mHeadSize;
     if (got <= 0) {
       // No file yet (or an empty one): a fresh header.
       int index = 0;
@@ -274,6 +279,7 @@ class RecordFile : public std::enable_shared_from_this<RecordFile<T>> {
         if (!Insert(std::move(item))) return false;
       }
       offset += int64_t(whole) * mItemSize;
+      mNextSlot = offset;
       if (whole == 0) {
         engine::Log::warn(mLogName + " is incorrect! total=" + std::to_string(total) +
                           " curIndex=" + std::to_string(offset));
@@ -358,5 +364,6 @@ class RecordFile : public std::enable_shared_from_this<RecordFile<T>> {
   std::string mTypeName;
   std::string mLogName;
   bool mClosed = false;
+  int64_t mNextSlot = 0;  // where the next new record goes: after the last whole record
   Listener<> mClearHandler;
 };

@@ -114,14 +114,23 @@ void RecyclerFile::WriteEntry(const std::string& text) {
   mEntry.assign(text);
   mEntry += ITEM_END;
   const int64_t next = r;
+  bool marker = false;
   if (r + int64_t(LOG_END.size()) < mFileSize) {
     mEntry += LOG_END;
     r += int64_t(LOG_END.size());
+    marker = true;
   }
   bool reachedEnd = r >= mFileSize;
   if (!reachedEnd) {
     int64_t stop = Search(ITEM_END, r, mBuffer);
     if (stop > r) mEntry.append(size_t(stop - r), ' ');
+    // Without room for the marker, older entries behind the blanked one could not be told from
+    // the newest; they are the oldest of the circle and go as well.
+    int64_t after = stop + int64_t(ITEM_END.size());
+    if (!marker && stop >= r && after < mFileSize) {
+      mEntry += ITEM_END;
+      mEntry.append(size_t(mFileSize - after), ' ');
+    }
   }
   if (!mFileStream.WriteAt(start, mEntry.data(), mEntry.size())) {
     engine::Log::warn("RecyclerFile: write failed in", fullPath());
