@@ -113,6 +113,7 @@ void BrivoHost::Tick() {
 void BrivoHost::OpenPage(const std::string& page) {
   if (!initialized_) return;
   page_ = page;
+  EnsureRuntime();
   BuildOverlay();
 }
 

@@ -4,6 +4,8 @@
 
 #include "cashout/BrivoSDK.h"
 #include "cashout/CompanySDKInterfacesBrivo.h"
+#include "engine/Input.h"
+#include "engine/UI.h"
 #include "host/BrivoHost.h"
 #include "tests/host/MoneyFixture.h"
 
@@ -130,6 +132,37 @@ TEST_F(BrivoHostTest, MalformedCallsAreAnsweredAsFailuresWithoutHarm) {
   SettleAnswers();
   EXPECT_EQ(answers, (std::vector<std::string>{"redeem failed", "event ok"}));
   EXPECT_EQ(brivo->service().CashMicros(), 100000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrivoHostTest, PagesCoverTheGameWithTheBalancesUntilClosed) {
+  Start();
+  sdk->LaunchEvent(18);
+  SettleAnswers();
+  int exits = 0;
+  sdk->OpenCashOut([&] { ++exits; });
+  eng->RunFrames(2);
+  EXPECT_EQ(brivo->page(), "cashout");
+  engine::GameObject* close = engine::UI::FindActiveByName("brivoCloseBtn");
+  ASSERT_NE(close, nullptr);
+  auto* cash = engine::UI::FindActiveByName("brivoCash");
+  ASSERT_NE(cash, nullptr);
+  EXPECT_EQ(cash->GetComponent<engine::Text>()->text(), "$2.00");
+  // The player taps the close button.
+  engine::Vec2 at;
+  ASSERT_TRUE(engine::UI::ScreenCenterOf(close, &at));
+  at.y = float(eng->config().height) - at.y;  // the platform reports y down from the top
+  eng->input().QueuePointerDown(at);
+  eng->RunFrames(1);
+  eng->input().QueuePointerUp(at);
+  eng->RunFrames(2);
+  EXPECT_EQ(brivo->page(), "");
+  EXPECT_EQ(engine::UI::FindActiveByName("brivoCloseBtn"), nullptr);
+  eng->RunSeconds(1);
+  EXPECT_EQ(exits, 1);  // the client's exit action, one second after opening
 }
 
 }  // namespace
