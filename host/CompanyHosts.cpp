@@ -78,7 +78,15 @@ BuyChannelHost::BuyChannelHost(engine::Engine& e, std::shared_ptr<EventLog> log)
 
 engine::HostResult BuyChannelHost::Answer(const std::string& method, const engine::HostArgs&) {
   auto& st = engine_.settings();
-  if (method == "getUserType") return Int(st.GetInt("buysdk.user_type", 1));
+  if (method == "getUserType") {
+    // The command line's --mode picks the kind of player: "apple" a common user (8), "money" a
+    // paid-channel user; otherwise the configured type.
+    int type = st.GetInt("buysdk.user_type", 1);
+    const std::string mode = st.GetString("channel.mode", "");
+    if (mode == "apple") type = 8;
+    else if (mode == "money" && (type == 8 || type == -1)) type = 1;
+    return Int(type);
+  }
   if (method == "getChannel") return Str(st.GetString("buysdk.channel", "facebook_ads"));
   return {};
 }

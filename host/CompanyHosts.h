@@ -4,7 +4,8 @@
 // order, as one JSON line {"class": ..., "method": ..., "args": [...]} appended to events.jsonl in
 // the save directory (written through at once, so a killed process loses no line). Arguments that
 // are service keys are written as "<redacted>". Answers come from settings:
-//   buysdk.user_type (default 1, a paid channel), buysdk.channel ("facebook_ads"),
+//   buysdk.user_type (default 1, a paid channel; channel.mode "apple" makes it 8, a common user),
+//   buysdk.channel ("facebook_ads"),
 //   abtest.cfg.<key> (A/B values), recommend.entered (the app was opened from the dialog).
 #include <memory>
 #include <mutex>

@@ -278,3 +278,17 @@ TEST_F(Bootstrap, CashOutEntryOpensThePageWhenTheServiceIsReady) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Bootstrap, TheCommandLineModePicksThePlayerType) {
+  eng->settings().Set("channel.mode", "apple");
+  Start();
+  EXPECT_TRUE(GameMain::IsAppleModel());
+  eng->settings().Set("channel.mode", "money");
+  UserType(8);
+  GameMain::s_Instance->UpdateChannel();
+  EXPECT_FALSE(GameMain::IsAppleModel());
+}
+
+}  // namespace
