@@ -39,6 +39,7 @@ template <class T>
 struct CompRef {
   ObjRef obj;
   T* ptr = nullptr;
+  uint64_t id = 0;  // the component's id: a freed component is never dereferenced
   CompRef() = default;
   CompRef(T* c);  // NOLINT: implicit from a live component pointer
   T* get() const;
@@ -288,12 +289,20 @@ T* Component::GetComponent() const {
 
 template <class T>
 CompRef<T>::CompRef(T* c) : ptr(c) {
-  if (c) obj = c->gameObject()->ref();
+  if (c) {
+    obj = c->gameObject()->ref();
+    id = static_cast<const Component*>(c)->id();
+  }
 }
 template <class T>
 T* CompRef<T>::get() const {
-  if (!ptr || !obj.get()) return nullptr;
-  return static_cast<const Component*>(ptr)->destroyed() ? nullptr : ptr;
+  if (!ptr) return nullptr;
+  GameObject* g = obj.get();
+  if (!g) return nullptr;
+  // The component may have been removed (and freed) while its object lives on: look it up by id.
+  for (const auto& c : g->components())
+    if (c->id() == id) return c->destroyed() ? nullptr : ptr;
+  return nullptr;
 }
 
 }  // namespace engine

@@ -110,6 +110,19 @@ TEST_F(CoreTest, ParentDeactivationReachesChildrenAndHandlesGoNull) {
   EXPECT_EQ(log.back(), "c:OnDestroy");
 }
 
+TEST_F(CoreTest, RemovedComponentReadsAsNullWhileItsObjectLives) {
+  GameObject* g = GameObject::Create("a");
+  CompRef<Recorder> rec = g->AddComponent<Recorder>();
+  CompRef<Recorder> keep = g->AddComponent<Recorder>("b");
+  GameObject::Destroy(rec.get());
+  EXPECT_TRUE(rec) << "removal waits for the end of the frame";
+  eng->Step();
+  EXPECT_FALSE(rec);  // under the sanitizer build this also proves nothing freed is read
+  EXPECT_TRUE(keep);
+  EXPECT_EQ(g->GetComponents<Recorder>().size(), 1u);
+  EXPECT_EQ(log.back(), "r:OnDestroy");
+}
+
 TEST_F(CoreTest, WorldPoseThroughParents) {
   GameObject* p = GameObject::Create("p");
   p->transform().SetLocalPosition({1, 0});
