@@ -82,6 +82,14 @@ bool RecyclerFile::OpenStream() {
   if (mPositioned && length == mFileSize) return true;
   mPosition = 0;
   mFileSize = length;
+  mMirrored = false;
+  mMirror.clear();
+  if (length <= kMirrorLimit) {
+    mMirror.resize(size_t(length));
+    int64_t got = length ? mFileStream.ReadAt(0, mMirror.data(), mMirror.size()) : 0;
+    mMirrored = got == length;
+    if (!mMirrored) mMirror.clear();
+  }
   int64_t at = Search(LOG_END_PATTERN, 0, LargeBuffer());
   mPosition = at < 0 ? 0 : std::min(at, mFileSize);
   mPositioned = true;
@@ -135,7 +143,20 @@ void RecyclerFile::WriteEntry(const std::string& text) {
   if (!mFileStream.WriteAt(start, mEntry.data(), mEntry.size())) {
     engine::Log::warn("RecyclerFile: write failed in", fullPath());
     mFileStream.Close();
+    mPositioned = false;  // the file's state is unknown now: look again on the next open
+    mMirrored = false;
+    mMirror.clear();
     return;
+  }
+  if (mMirrored) {
+    size_t end = size_t(start) + mEntry.size();
+    if (end > size_t(kMirrorLimit)) {
+      mMirrored = false;
+      mMirror.clear();
+    } else {
+      if (mMirror.size() < end) mMirror.resize(end);
+      mMirror.replace(size_t(start), mEntry.size(), mEntry);
+    }
   }
   mPosition = next;
   if (reachedEnd) {
@@ -145,6 +166,10 @@ void RecyclerFile::WriteEntry(const std::string& text) {
 }
 
 int64_t RecyclerFile::Search(const std::string& pattern, int64_t start, std::vector<uint8_t>& buffer) {
+  if (mMirrored) {
+    size_t at = mMirror.find(pattern, size_t(std::max<int64_t>(start, 0)));
+    return at == std::string::npos ? int64_t(mMirror.size()) : int64_t(at);
+  }
   const int64_t plen = int64_t(pattern.size());
   const uint8_t last = uint8_t(pattern.back());
   int64_t pos = std::max<int64_t>(start, 0);

@@ -75,6 +75,11 @@ class RecyclerFile {
   bool mPositioned = false;  // mPosition and mFileSize describe the file
   std::vector<uint8_t> mBuffer;
   std::string mEntry;  // reused for the bytes of one entry
+  // A copy of the file's bytes (for files up to kMirrorLimit): searches for the next terminator
+  // then cost no read. Only this log writes its file, so the copy stays true.
+  static constexpr int64_t kMirrorLimit = 4 << 20;
+  bool mMirrored = false;
+  std::string mMirror;
 
   inline static std::map<std::string, std::shared_ptr<RecyclerFile>> sFiles;
 };

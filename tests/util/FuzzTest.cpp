@@ -222,7 +222,9 @@ TEST_F(FuzzTest, ManifestsPackagesAndMessagesFromArbitraryText) {
     std::string md5 = rng() % 2 ? "" : "abc";
     auto r = BundleManifestLoader::ParseManifest("m", text, md5);
     ASSERT_LE(int(r.files.size()), lines + 1);
-    if (r.md5Mismatch) ASSERT_TRUE(r.files.empty());
+    if (r.md5Mismatch) {
+      ASSERT_TRUE(r.files.empty());
+    }
     for (auto& f : r.files) ASSERT_EQ(f.find('\n'), std::string::npos);
     Message::Obtain(text);  // JSON-ish garbage
   }
@@ -237,7 +239,9 @@ TEST_F(FuzzTest, ManifestsPackagesAndMessagesFromArbitraryText) {
     if (auto b = AssetBundle::LoadFromFile(path, offset)) {
       for (auto& n : b->GetAllAssetNames()) {
         auto data = b->LoadAssetBytes(n);
-        if (data) ASSERT_LE(data->size(), bytes.size());
+        if (data) {
+          ASSERT_LE(data->size(), bytes.size());
+        }
       }
     }
   }
