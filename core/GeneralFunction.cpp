@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cashout/BrivoSDK.h"
 #include "cashout/CompanySDKInterfacesBrivo.h"
@@ -212,17 +213,19 @@ void GeneralFunction::ShowSelf() {
 }
 
 std::string GeneralFunction::GetMoneyStr(float v) {
-  char buf[64];
-  // Halves round away from zero, as the balance has always been shown.
-  auto fmt = [&](double x, int decimals, const char* suffix) {
+  // The amount as its shortest float text first (so 0.005f counts as 0.005), then rounded with
+  // halves away from zero, as the balance has always been shown.
+  auto fmt = [](float x, int decimals, const char* suffix) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.7g", double(x));
     const double scale = decimals == 1 ? 10.0 : 100.0;
-    double r = std::round(x * scale) / scale;
+    const double r = std::round(std::strtod(buf, nullptr) * scale) / scale;
     std::snprintf(buf, sizeof buf, decimals == 1 ? "%.1f%s" : "%.2f%s", r, suffix);
     return std::string(buf);
   };
-  if (v > 10000) return fmt(double(v) / 1000.0, 2, "k");
-  if (v > 999) return fmt(double(v), 1, "");
-  return fmt(double(v), 2, "");
+  if (v > 10000) return fmt(v / 1000.f, 2, "k");
+  if (v > 999) return fmt(v, 1, "");
+  return fmt(v, 2, "");
 }
 
 void GeneralFunction::LoadSceneByName(const std::string& name) {

@@ -102,6 +102,7 @@ void Dialog::Update() {
   // Only the dialog on top answers the back key.
   DialogController* c = DialogController::instance;
   if (c && c->current.get() != this) return;
+  DialogController::NoteBackKeyUsed();
   Close();
 }
 

@@ -349,7 +349,7 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
     GameObject* rays = rewardart::MakeRays(cell, "rewardEffect", {250, 250}, {0, 40}, Color::RGB(255, 214, 90, 190))->gameObject();
     ctl->m_GetRewardEffectList.push_back(rays->ref());
 
-    Image* reward = shellui::MakeImage("rewardImg", cell, "", {120, 120}, {0, 40});
+    Image* reward = shellui::MakeImage("rewardImg" + std::to_string(i), cell, "", {120, 120}, {0, 40});
     reward->sprite = ctl->m_RewardSprList[size_t(ctl->sprArray[i])];
     reward->preserveAspect = true;
     reward->raycastTarget = true;
@@ -372,7 +372,7 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
     ring->gameObject()->SetActive(false);
     ctl->m_CircleEffectList.push_back(ring->gameObject()->ref());
 
-    GameObject* marker = UI::CreateElement("circleBtn", cell, {72, 72}, {0, my});
+    GameObject* marker = UI::CreateElement("circleBtn" + std::to_string(i), cell, {72, 72}, {0, my});
     auto* rim = marker->AddComponent<Image>(shellui::Art("ui/circle"));
     rim->color = Color::RGB(24, 16, 64);
     auto* markerBtn = marker->AddComponent<Button>();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/Log.h"
 #include "home/CanvasHelper.h"
@@ -11,11 +12,14 @@ using namespace engine;
 
 namespace {
 
-std::string Fixed(double v, int decimals) {
-  // Halves round away from zero, as the game's money texts always have.
-  const double scale = std::pow(10.0, decimals);
-  const double r = std::round(v * scale) / scale;
+std::string Fixed(float v, int decimals) {
+  // The amount as its shortest float text first (0.005f is 0.005, not 0.00499999...), then
+  // rounded with halves away from zero, as the game's money texts always have.
   char buf[64];
+  std::snprintf(buf, sizeof buf, "%.7g", double(v));
+  const double d = std::strtod(buf, nullptr);
+  const double scale = std::pow(10.0, decimals);
+  const double r = std::round(d * scale) / scale;
   std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
   return buf;
 }
@@ -46,12 +50,11 @@ std::shared_ptr<AnimatorController> EffectController() {
 }  // namespace
 
 std::string MoneyEffect::GetMoneyStr(float gold) {
-  const double g = gold;
-  if (gold > 999) return Fixed(g, 0);
-  if (gold > 99) return Fixed(g, 1);
-  if (gold > 9) return Fixed(g, 2);
-  if (gold > 0 && gold < 0.0099f) return Fixed(g, 3);
-  return Fixed(g, 2);
+  if (gold > 999) return Fixed(gold, 0);
+  if (gold > 99) return Fixed(gold, 1);
+  if (gold > 9) return Fixed(gold, 2);
+  if (gold > 0 && gold < 0.0099f) return Fixed(gold, 3);
+  return Fixed(gold, 2);
 }
 
 MoneyEffect* MoneyEffect::Create(GameObject* parent, const std::string& name, Vec2 offset, GameObject* target,
