@@ -1,8 +1,10 @@
 #include "app/Wiring.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "ads/AdCtrl.h"
+#include "core/AutoPlayer.h"
 #include "app/DemoScene.h"
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
@@ -49,7 +51,6 @@ bool PrepareRun(engine::Engine& e, const Options& opt, std::string* error) {
 }
 
 void StartRun(engine::Engine& e, const Options& opt) {
-  (void)opt;
   // The bootstrap rides on whichever scene the run starts with and then stays for good.
   if (!GameMain::s_Instance) {
     engine::GameObject* g = engine::GameObject::Create("GameMain");
@@ -57,10 +58,18 @@ void StartRun(engine::Engine& e, const Options& opt) {
   }
   if (g_script) engine::InputScript::Play(e, std::move(*g_script));
   g_script.reset();
+  if (opt.autoplay) {
+    core::AutoplayOptions a;
+    a.stages = opt.stages;
+    a.continues = opt.continues;
+    core::StartAutoplay(e, a);
+  }
 }
 
-bool RunFinished(engine::Engine&) { return false; }
+bool RunFinished(engine::Engine&) { return core::AutoplayFinished(); }
 
-void ReportRun(engine::Engine&, double) {}
+void ReportRun(engine::Engine&, double wallSeconds) {
+  if (core::AutoPlayer::current) std::printf("%s\n", core::AutoplaySummary(wallSeconds).c_str());
+}
 
 }  // namespace app
