@@ -14,11 +14,19 @@ uint64_t CurrentSerial() {
   return e ? e->serial() : 0;
 }
 
+// Header values that may carry a credential are not written to the log.
+bool Sensitive(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  for (const char* word : {"auth", "token", "key", "secret", "cookie", "password", "sign"})
+    if (name.find(word) != std::string::npos) return true;
+  return false;
+}
+
 std::string HeaderText(const AsyncHttpRequest::StringMap& headers, const std::string& contentType) {
   std::string out = "{";
   bool first = true;
   auto add = [&](const std::string& k, const std::string& v) {
-    out += (first ? "" : ", ") + k + ": " + v;
+    out += (first ? "" : ", ") + k + ": " + (Sensitive(k) ? std::string("***") : v);
     first = false;
   };
   if (!contentType.empty()) add("Content-Type", contentType);

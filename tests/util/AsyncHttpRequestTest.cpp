@@ -102,7 +102,13 @@ TEST_F(HttpClientTest, PostSendsBodyHeadersAndArgs) {
       })
       .Build()
       ->Start();
+  engine::Log::SetCapture(true);
   ASSERT_TRUE(Pump([&] { return done; }, 10));
+  std::string logged = engine::Log::TakeCaptured();
+  engine::Log::SetCapture(false);
+  EXPECT_NE(logged.find("[AsyncHttpRequest]\nAsyncHttpRequest :\nurl = " + server.url("/api?v=2")), std::string::npos);
+  EXPECT_NE(logged.find("X-Token: ***"), std::string::npos) << "credentials stay out of the log";
+  EXPECT_EQ(logged.find("t1"), std::string::npos);
   EXPECT_TRUE(got.IsSuccess()) << "any 2xx answer is a success";
   EXPECT_EQ(got.data, r.body);
   auto recs = server.requests();
