@@ -1,11 +1,13 @@
 #include "host/BrivoHost.h"
 
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
+#include "engine/Paths.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "host/HostArgs.h"
@@ -55,7 +57,9 @@ BrivoHost::BrivoHost(engine::Engine& e, std::function<int64_t()> nowMs) : engine
   service_ = std::make_unique<BrivoService>(e.saveDir() + "/ledger.sqlite3", c, nowMs ? nowMs : SystemMs);
   if (int n = service_->AbandonPending())
     engine::Log::warn("cash-reward service: marked", n, "unanswered events of an earlier run as abandoned");
-  if (auto lucky = engine::Resources::LoadText("JsonFile/LuckyDrawReward")) service_->LoadLuckyDrawPayouts(*lucky);
+  // The lucky draw's prizes are configured from its table when the game ships one.
+  if (std::filesystem::exists(engine::Paths::DataDir() + "/JsonFile/LuckyDrawReward.json"))
+    if (auto lucky = engine::Resources::LoadText("JsonFile/LuckyDrawReward")) service_->LoadLuckyDrawPayouts(*lucky);
   g_current = this;
   g_currentEngine = &e;
 }

@@ -1,0 +1,258 @@
+// The money loop end to end, headless: the app's start-up, the bot clearing stage 1 of the real
+// game in money mode, and the ledger, the client and the money rules agreeing on what was paid;
+// then the same with a service that fails every answer.
+#include <gtest/gtest.h>
+
+#include "cashout/BrivoSDK.h"
+#include "core/AutoPlayer.h"
+#include "core/Circle.h"
+#include "core/GameManager.h"
+#include "engine/Log.h"
+#include "engine/Settings.h"
+#include "host/BrivoHost.h"
+#include "rewards/RewardCtrl.h"
+#include "scenes/GameScene.h"
+#include "services/GameMain.h"
+#include "tests/core/GameFixture.h"
+#include "tests/host/MoneyFixture.h"
+
+using namespace moneytest;
+
+namespace {
+
+// In front of the cash-reward host: the events the game launched, in order.
+class LaunchRecorder : public engine::HostClass {
+ public:
+  LaunchRecorder(std::shared_ptr<engine::HostClass> inner, std::vector<int>* out) : inner_(std::move(inner)), out_(out) {}
+  engine::HostResult Call(const std::string& method, const engine::HostArgs& args) override {
+    if (method == "launchEvent" && !args.empty())
+      if (auto* e = std::get_if<int32_t>(&args[0])) out_->push_back(*e);
+    return inner_->Call(method, args);
+  }
+
+ private:
+  std::shared_ptr<engine::HostClass> inner_;
+  std::vector<int>* out_;
+};
+
+class MoneyRun : public MoneyTest {
+ protected:
+  void SetUp() override {
+    coretest::ResetProcessState();
+    MoneyTest::SetUp();
+    eng->settings().Set("channel.mode", "money");
+    RegisterHosts([this](const std::string& name, std::shared_ptr<engine::HostClass> cls) {
+      if (name != host::BrivoHost::kClassName) return cls;
+      return std::shared_ptr<engine::HostClass>(std::make_shared<LaunchRecorder>(std::move(cls), &launched));
+    });
+  }
+  void TearDown() override {
+    MoneyTest::TearDown();
+    coretest::ResetProcessState();
+  }
+  // As the app starts: the bootstrap on the first scene, then the game scene with the bot.
+  core::AutoplayStats Play(int stages) {
+    engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
+    eng->RunSeconds(0.5);
+    scenes::RegisterGameScene();
+    core::AutoplayOptions o;
+    o.stages = stages;
+    auto stats = core::RunAutoplay(*eng, o);
+    SettleAnswers();
+    return stats;
+  }
+  std::vector<int> launched;
+};
+
+TEST_F(MoneyRun, ClearingStageOnePaysExactlyItsPiecesIntoTheLedger) {
+  auto stats = Play(1);
+  ASSERT_EQ(stats.stagesCleared, 1);
+  EXPECT_FALSE(GameMain::IsAppleModel());
+  ASSERT_FALSE(launched.empty()) << "the bot cut no money piece in stage 1";
+  // A fresh money player's first clear of stage 1: first-clear pieces of the newest tables.
+  for (int e : launched) EXPECT_EQ(e, 61);
+  auto& service = host::BrivoHost::Current()->service();
+  auto rows = service.Credits();
+  ASSERT_EQ(rows.size(), launched.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].event, launched[i]);
+    EXPECT_EQ(rows[i].status, "answered");
+    EXPECT_EQ(rows[i].answer, "1,4,0.1");
+    EXPECT_EQ(rows[i].kind, 4);
+  }
+  EXPECT_NEAR(service.Cash(), 0.1 * double(launched.size()), 1e-9);
+  EXPECT_FLOAT_EQ(BrivoSDK::GetCash(), float(service.Cash()));
+  EXPECT_FLOAT_EQ(RewardCtrl::GetMyMoneyUS(), float(service.Cash()));
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("MaxLevel"), 1);
+}
+
+TEST_F(MoneyRun, AServiceThatFailsEveryAnswerCreditsNothingAndTheGameGoesOn) {
+  eng->settings().Set("brivo.failure_rate", "1");
+  // Without the account's figures every stage is a near-cap stage, whose layouts may carry no
+  // money pieces; a few stages make sure some were cut.
+  auto stats = Play(8);
+  EXPECT_EQ(stats.stagesCleared, 8);
+  EXPECT_FALSE(stats.gameOver);
+  EXPECT_GE(GameManager::Stage(), 9);
+  EXPECT_FALSE(BrivoSDK::IsUpdateSuccess());
+  auto& service = host::BrivoHost::Current()->service();
+  EXPECT_EQ(service.Credits().size(), launched.size());
+  for (auto& row : service.Credits()) {
+    EXPECT_EQ(row.kind, 0);
+    EXPECT_EQ(row.answer, "0,-10001");
+  }
+  // Not updated: every piece was a minimum piece.
+  ASSERT_FALSE(launched.empty()) << "the bot cut no money piece in stage 1";
+  for (int e : launched) EXPECT_EQ(e, 64);
+  EXPECT_EQ(service.CashMicros(), 0);
+  EXPECT_EQ(BrivoSDK::GetCash(), 0.f);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The real game under SIGKILL: a process plays stages in money mode with the bot and is killed at
+// a random moment, again and again; the ledger is then checked against what the runs launched and
+// what they were told.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <chrono>
+#include <random>
+
+namespace {
+
+struct Journal {
+  int fd = -1;
+  explicit Journal(const std::string& path) { fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644); }
+  void Line(const std::string& s) {
+    std::string l = s + "\n";
+    if (::write(fd, l.data(), l.size()) < 0) std::_Exit(3);
+  }
+};
+
+// Journals each launch before the host library sees it.
+class JournalingHost : public engine::HostClass {
+ public:
+  JournalingHost(std::shared_ptr<engine::HostClass> inner, Journal* j) : inner_(std::move(inner)), journal_(j) {}
+  engine::HostResult Call(const std::string& method, const engine::HostArgs& args) override {
+    if (method == "launchEvent" && !args.empty())
+      if (auto* e = std::get_if<int32_t>(&args[0])) journal_->Line("L " + std::to_string(*e));
+    return inner_->Call(method, args);
+  }
+
+ private:
+  std::shared_ptr<engine::HostClass> inner_;
+  Journal* journal_;
+};
+
+engine::EngineConfig RunConfig(const std::string& dir, uint64_t seed) {
+  engine::EngineConfig cfg;
+  cfg.backend = engine::Backend::None;
+  cfg.saveDir = dir;
+  cfg.seed = seed;
+  return cfg;
+}
+
+[[noreturn]] void PlayUntilKilled(const std::string& dir, const std::string& journalPath, uint64_t seed) {
+  engine::Log::SetQuiet(true);
+  coretest::ResetProcessState();
+  {
+    engine::Engine e(RunConfig(dir, seed));
+    e.settings().Set("channel.mode", "money");
+    e.settings().Set("brivo.latency_seconds", "0.05");
+    Journal journal(journalPath);
+    host::RegisterAll(e, [&](const std::string& name, std::shared_ptr<engine::HostClass> cls) {
+      if (name != host::BrivoHost::kClassName) return cls;
+      return std::shared_ptr<engine::HostClass>(std::make_shared<JournalingHost>(std::move(cls), &journal));
+    });
+    BrivoSDK::s_EventObserver = [&](int32_t event, bool ok, const CustomEventResult& r) {
+      journal.Line("A " + std::to_string(event) + " " +
+                   (ok ? "1," + std::to_string(r.Reward.RewardType) + "," + r.Reward.RewardContent
+                       : "0," + std::to_string(r.ErrorCode)));
+    };
+    engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
+    scenes::RegisterGameScene();
+    core::AutoplayOptions o;
+    o.stages = 100000;
+    o.maxSimSeconds = 1e9;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      core::RunAutoplay(e, o);
+      e.scenes().LoadSceneNow("GameScene");  // after a game over, a new game
+    }
+  }
+  std::_Exit(2);
+}
+
+}  // namespace
+
+TEST(MoneyRunCrash, KilledWhileStagesPayOutTheLedgerKeepsEveryConfirmedCredit) {
+  const std::string dir = testutil::FreshDir("money-crash");
+  const std::string journalPath = dir + "/journal.txt";
+  std::mt19937 rng(777);
+  const int kKills = 20;
+  int survived = 0;
+  for (int k = 0; k < kKills; ++k) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) PlayUntilKilled(dir, journalPath, 100 + uint64_t(k));
+    usleep(useconds_t(std::uniform_int_distribution<int>(150'000, 600'000)(rng)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "run " << k << " ended on its own";
+    ++survived;
+  }
+
+  std::vector<int> launched;
+  std::vector<std::pair<int, std::string>> told;
+  {
+    std::ifstream in(journalPath);
+    std::string kind, answer;
+    int event;
+    while (in >> kind >> event) {
+      if (kind == "L") launched.push_back(event);
+      else if (in >> answer) told.push_back({event, answer});
+    }
+  }
+  ASSERT_GT(told.size(), 10u) << "the runs were killed before any stage paid";
+
+  // The app starts once more and the stand-in sets aside what the killed runs left unanswered.
+  coretest::ResetProcessState();
+  engine::Engine e(RunConfig(dir, 1));
+  e.settings().Set("channel.mode", "money");
+  e.settings().Set("brivo.latency_seconds", "0");
+  host::RegisterAll(e);
+  auto& service = host::BrivoHost::Current()->service();
+  auto rows = service.Credits();
+  size_t li = 0;
+  for (const auto& row : rows) {
+    while (li < launched.size() && launched[li] != row.event) ++li;
+    ASSERT_LT(li, launched.size()) << "ledger row " << row.seq << " matches no launch";
+    ++li;
+    EXPECT_NE(row.status, "pending");
+  }
+  EXPECT_LE(launched.size() - rows.size(), size_t(kKills));
+  size_t ri = 0;
+  for (const auto& [event, answer] : told) {
+    while (ri < rows.size() && !(rows[ri].event == event && rows[ri].answer == answer)) ++ri;
+    ASSERT_LT(ri, rows.size()) << "confirmed answer " << event << " " << answer << " is not in the ledger";
+    if (answer[0] == '1') EXPECT_EQ(rows[ri].kind, 4);
+    ++ri;
+  }
+  engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
+  e.RunSeconds(0.5);
+  EXPECT_FLOAT_EQ(BrivoSDK::GetCash(), float(service.Cash()));
+  EXPECT_FLOAT_EQ(RewardCtrl::GetMyMoneyUS(), float(service.Cash()));
+  std::cout << "[ kills survived ] " << survived << " of " << kKills << " while stages paid out; " << rows.size()
+            << " events in the ledger, " << told.size() << " answers confirmed to the game" << std::endl;
+  RecordProperty("kills_survived", survived);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
