@@ -35,8 +35,8 @@ Text* MakeCounter(GameObject* parent, const std::string& name, const std::string
   bg->GetComponent<RectTransform>()->Stretch();
   bg->raycastTarget = false;
   bg->color = Color{1, 1, 1, 0.9f};
-  shellui::MakeImage("icon", pill, icon, {92, 92}, {40, 2}, {0, 0.5f})->preserveAspect = true;
-  Text* t = shellui::MakeText(labelName, pill, "", 52, {width - 110, 90}, {100, 0}, Color::White(), {0, 0.5f});
+  shellui::MakeImage("icon", pill, icon, {92, 92}, {6, 2}, {0, 0.5f})->preserveAspect = true;
+  Text* t = shellui::MakeText(labelName, pill, "", 52, {width - 120, 90}, {108, 0}, Color::White(), {0, 0.5f});
   t->GetComponent<RectTransform>()->pivot = {0, 0.5f};
   t->alignment = TextAnchor::MiddleLeft;
   return t;
@@ -89,10 +89,10 @@ GeneralFunction* GeneralFunction::Create(GameObject*) {
   shellui::MakePanel("card", notice, "ui/panel_small", {940, 250}, {0, 0}, 60)->raycastTarget = false;
   notice->AddComponent<Image>()->color = Color::Clear();  // the whole card is the button
   notice->AddComponent<Button>();
-  shellui::MakeImage("icon", notice, "item/money", {120, 120}, {-360, 4})->preserveAspect = true;
+  shellui::MakeImage("icon", notice, "item/money", {110, 110}, {-385, 4})->preserveAspect = true;
   Text* nt = shellui::MakeText("noticeText", notice,
                                "Today's money pieces are at their smallest value.\nCome back tomorrow for bigger rewards!",
-                               36, {700, 180}, {70, 4});
+                               34, {760, 180}, {60, 4});
   nt->outline = false;
   notice->SetActive(false);
   gf->superMoneyPanel = notice->ref();

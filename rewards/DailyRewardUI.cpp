@@ -313,7 +313,7 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
   GameObject* root = GameObject::Create("dailyTaskObj", parent);
   root->SetActive(false);
   auto* rootRect = root->AddComponent<RectTransform>();
-  const Vec2 cardSize{1000, 660};
+  const Vec2 cardSize{1000, 700};
   GameObject* holder = root;
   if (style == Style::Popup) {
     rootRect->Stretch();
@@ -323,8 +323,8 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
     rootRect->Place({0.5f, 0.5f}, cardSize);
   }
   shellui::MakePanel("bg", holder, "ui/panel_small", cardSize, {0, 0}, 60);
-  rewardart::MakeRibbon(holder, "DAILY REWARDS", {0, 318}, 600);
-  Text* sub = shellui::MakeText("subtitle", holder, "Clear levels today to unlock cash", 40, {880, 60}, {0, 222});
+  rewardart::MakeRibbon(holder, "DAILY REWARDS", {0, 342}, 640);
+  Text* sub = shellui::MakeText("subtitle", holder, "Clear levels today to unlock cash", 40, {880, 60}, {0, 248});
   sub->outline = false;
   sub->color = Color::RGB(214, 205, 255);
 
@@ -333,7 +333,7 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
   for (auto& s : ctl->m_RewardSprList) ctl->m_GreyRewardSprList.push_back(rewardart::GreySprite(s));
 
   // The bar runs under the cells; cell i sits at the point (i + 1) / 5 of it.
-  const float barLeft = -440, barWidth = 820, barY = -120;
+  const float barLeft = -440, barWidth = 820, barY = -150, cellY = 10;
   GameObject* bar = UI::CreateElement("levelBar", holder, {barWidth, 44}, {barLeft + barWidth / 2, barY});
   shellui::MakeImage("bg", bar, "ui/bar_bg", {barWidth, 44});
   Image* fill = shellui::MakeImage("m_LevelProgressImage", bar, "ui/bar_fill", {barWidth, 44});
@@ -344,12 +344,12 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
 
   for (int i = 0; i < kCells; ++i) {
     const float x = barLeft + barWidth * float(i + 1) / kCells;
-    GameObject* cell = UI::CreateElement("cell" + std::to_string(i), holder, {160, 420}, {x, 30});
+    GameObject* cell = UI::CreateElement("cell" + std::to_string(i), holder, {160, 420}, {x, cellY});
 
-    GameObject* rays = rewardart::MakeRays(cell, "rewardEffect", {250, 250}, {0, 40}, Color::RGB(255, 214, 90, 190))->gameObject();
+    GameObject* rays = rewardart::MakeRays(cell, "rewardEffect", {280, 280}, {0, 40}, Color::RGB(255, 214, 90, 190))->gameObject();
     ctl->m_GetRewardEffectList.push_back(rays->ref());
 
-    Image* reward = shellui::MakeImage("rewardImg" + std::to_string(i), cell, "", {120, 120}, {0, 40});
+    Image* reward = shellui::MakeImage("rewardImg" + std::to_string(i), cell, "", {140, 140}, {0, 40});
     reward->sprite = ctl->m_RewardSprList[size_t(ctl->sprArray[i])];
     reward->preserveAspect = true;
     reward->raycastTarget = true;
@@ -359,13 +359,13 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
     reward->transform().SetLocalScale({kRestScale, kRestScale});
     ctl->m_RewardImgList.push_back(reward);
 
-    Text* left = shellui::MakeText("leftTime", cell, "00:00:00", 28, {160, 40}, {0, -52}, Color::RGB(200, 196, 230));
+    Text* left = shellui::MakeText("leftTime", cell, "00:00:00", 28, {160, 40}, {0, -60}, Color::RGB(200, 196, 230));
     left->outline = false;
     left->gameObject()->SetActive(false);
     ctl->m_LeftTimeList.push_back(left);
 
     // The marker on the bar: a pulsing ring when the cell can be claimed.
-    const float my = barY - 30;
+    const float my = barY - cellY;
     Image* ring = shellui::MakeImage("circleEffect", cell, "ui/circle", {90, 90}, {0, my});
     ring->color = Color::RGB(255, 220, 90);
     ring->gameObject()->AddComponent<Animator>(rewardart::PulseController());
@@ -380,20 +380,20 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
     dot->color = Color::RGB(255, 200, 60);
     ctl->m_CircleBtnList.push_back(markerBtn);
 
-    Text* lv = shellui::MakeText("levelText", cell, "LV", 34, {160, 50}, {0, -202});
+    Text* lv = shellui::MakeText("levelText", cell, "LV", 34, {160, 50}, {0, my - 72});
     ctl->m_LevelTextList.push_back(lv);
 
-    GameObject* hint = UI::CreateElement("clickTips", cell, {120, 60}, {0, 148});
-    Image* hintBg = shellui::MakePanel("bg", hint, "ui/button_red", {120, 60}, {0, 0}, 40);
+    GameObject* hint = UI::CreateElement("clickTips", cell, {150, 72}, {0, 166});
+    Image* hintBg = shellui::MakePanel("bg", hint, "ui/button_red", {150, 72}, {0, 0}, 40);
     hintBg->raycastTarget = false;
-    shellui::MakeText("text", hint, "TAP", 30, {120, 56}, {0, 2});
+    shellui::MakeText("text", hint, "TAP!", 38, {150, 68}, {0, 3});
     hint->AddComponent<Animator>(rewardart::BobController(14));
     hint->SetActive(false);
     ctl->m_ClickTipsList.push_back(hint->ref());
   }
 
   if (style == Style::Popup) {
-    Button* close = shellui::MakeArtButton("CloseBtn", holder, "ui/button_red", "", {96, 96}, {455, 295});
+    Button* close = shellui::MakeArtButton("CloseBtn", holder, "ui/button_red", "", {96, 96}, {455, 315});
     shellui::MakeImage("icon", close->gameObject(), "ui/close", {64, 64})->preserveAspect = true;
     ctl->closeBtn = close;
   }
@@ -401,7 +401,7 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
   // The money page: over everything, a tap collects it.
   GameObject* page = UI::CreateElement("m_GetRewardPage", root, {1800, 2800});
   auto* pageImg = page->AddComponent<Image>();
-  pageImg->color = Color{0.02f, 0.01f, 0.08f, 0.82f};
+  pageImg->color = Color{0.02f, 0.01f, 0.08f, 0.9f};
   page->AddComponent<Button>();
   page->AddComponent<Animator>(rewardart::PageScaleController());
   rewardart::MakeRibbon(page, "CONGRATULATIONS", {0, 430}, 760);

@@ -69,6 +69,12 @@ MoneyEffect* MoneyEffect::Create(GameObject* parent, const std::string& name, Ve
     t = shellui::MakeText("moneyText", root, "", 56, {240, 100}, {70, 0}, Color::RGB(255, 226, 90));
     t->alignment = TextAnchor::MiddleLeft;
   }
+  if (starIcon) {
+    // A flying star lands on the top bar: it draws above the bar's canvas.
+    auto* cv = root->AddComponent<Canvas>();
+    cv->overrideSorting = true;
+    cv->sortingOrder = 60;
+  }
   auto* anim = root->AddComponent<Animator>(EffectController());
   auto* e = root->AddComponent<MoneyEffect>();
   e->moneyImage = img;
@@ -109,16 +115,27 @@ void MoneyEffect::FlyTarget(float delay) {
   fly_ = StartCoroutine(Fly(delay));
 }
 
-// UI effects fly in canvas units (so the target may sit on another canvas, such as the top bar);
-// world effects compare local positions.
+namespace {
+// Canvas units -> screen pixels of the canvas that lays a UI element out (its topmost canvas).
+float LayoutScale(const GameObject* o) {
+  float s = 1;
+  for (; o; o = o->parentObject())
+    if (auto* c = o->GetComponent<Canvas>()) s = c->scaleFactor();
+  return s > 0 ? s : 1;
+}
+}  // namespace
+
+// UI effects fly in screen space (so the target may sit on another canvas, such as the top bar)
+// and measure the way in their canvas's units; world effects compare local positions.
 bool MoneyEffect::Positions(Vec2* self, Vec2* target) const {
   GameObject* t = targetObj.get();
   if (!t) return false;
   auto* mine = GetComponent<RectTransform>();
   auto* theirs = t->GetComponent<RectTransform>();
   if (mine && theirs) {
-    *self = mine->canvasPosition();
-    *target = theirs->canvasPosition();
+    const float k = LayoutScale(gameObject());
+    *self = mine->screenPosition() / k;
+    *target = theirs->screenRect().Center() / k;  // the middle of what it flies into
   } else {
     *self = transform().localPosition();
     *target = t->transform().localPosition();
@@ -129,8 +146,15 @@ bool MoneyEffect::Positions(Vec2* self, Vec2* target) const {
 void MoneyEffect::MoveTo(Vec2 p) {
   GameObject* t = targetObj.get();
   auto* mine = GetComponent<RectTransform>();
-  if (mine && t && t->GetComponent<RectTransform>()) mine->SetCanvasPosition(p);
-  else transform().SetLocalPosition(p);
+  if (mine && t && t->GetComponent<RectTransform>()) {
+    // SetCanvasPosition reads units with the element's own canvas's factor: hand it screen
+    // pixels in those units.
+    const Vec2 screen = p * LayoutScale(gameObject());
+    const float own = mine->canvas() ? mine->canvas()->scaleFactor() : 1;
+    mine->SetCanvasPosition(screen / (own > 0 ? own : 1));
+  } else {
+    transform().SetLocalPosition(p);
+  }
 }
 
 void MoneyEffect::ResetPosition() {

@@ -104,7 +104,11 @@ GameObject* MakeRibbon(GameObject* parent, const std::string& title, Vec2 offset
   img->type = ImageType::Sliced;
   img->borderLeft = img->borderRight = 70;
   img->borderTop = img->borderBottom = 50;
-  shellui::MakeText("title", g, title, 64, {width - 60, 130}, {0, 6});
+  Text* t = shellui::MakeText("title", g, title, 64, {width - 70, 130}, {0, 6});
+  t->horizontalWrap = false;
+  // A long title gets a smaller font rather than running off the ribbon.
+  const float room = width - 90, w = t->preferredWidth();
+  if (w > room) t->fontSize = std::max(30, int(t->fontSize * room / w));
   return g;
 }
 

@@ -35,7 +35,11 @@ class ShellTest : public moneytest::MoneyTest {
   }
   // Frames of the fixed 60 Hz step.
   void Steps(int n) { eng->RunFrames(n); }
-  void Seconds(double s) { eng->RunSeconds(s); }
+  // Game seconds at whatever step the test has set.
+  void Seconds(double s) {
+    const double end = eng->time().time() + s - 1e-9;
+    while (eng->time().time() < end) eng->Step();
+  }
   // Taps the named UI object where it is on screen (false if none is active).
   bool Click(const std::string& name) {
     bool ok = engine::InputScript::Click(*eng, name);
