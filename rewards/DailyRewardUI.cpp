@@ -313,7 +313,7 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
   GameObject* root = GameObject::Create("dailyTaskObj", parent);
   root->SetActive(false);
   auto* rootRect = root->AddComponent<RectTransform>();
-  const Vec2 cardSize{1000, 700};
+  const Vec2 cardSize{1000, 760};
   GameObject* holder = root;
   if (style == Style::Popup) {
     rootRect->Stretch();
@@ -323,8 +323,8 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
     rootRect->Place({0.5f, 0.5f}, cardSize);
   }
   shellui::MakePanel("bg", holder, "ui/panel_small", cardSize, {0, 0}, 60);
-  rewardart::MakeRibbon(holder, "DAILY REWARDS", {0, 342}, 640);
-  Text* sub = shellui::MakeText("subtitle", holder, "Clear levels today to unlock cash", 40, {880, 60}, {0, 248});
+  rewardart::MakeRibbon(holder, "DAILY REWARDS", {0, 372}, 640);
+  Text* sub = shellui::MakeText("subtitle", holder, "Clear levels today to unlock cash", 40, {880, 60}, {0, 280});
   sub->outline = false;
   sub->color = Color::RGB(214, 205, 255);
 
@@ -333,7 +333,7 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
   for (auto& s : ctl->m_RewardSprList) ctl->m_GreyRewardSprList.push_back(rewardart::GreySprite(s));
 
   // The bar runs under the cells; cell i sits at the point (i + 1) / 5 of it.
-  const float barLeft = -440, barWidth = 820, barY = -150, cellY = 10;
+  const float barLeft = -440, barWidth = 820, barY = -185, cellY = -10;
   GameObject* bar = UI::CreateElement("levelBar", holder, {barWidth, 44}, {barLeft + barWidth / 2, barY});
   shellui::MakeImage("bg", bar, "ui/bar_bg", {barWidth, 44});
   Image* fill = shellui::MakeImage("m_LevelProgressImage", bar, "ui/bar_fill", {barWidth, 44});
@@ -393,7 +393,7 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
   }
 
   if (style == Style::Popup) {
-    Button* close = shellui::MakeArtButton("CloseBtn", holder, "ui/button_red", "", {96, 96}, {455, 315});
+    Button* close = shellui::MakeArtButton("CloseBtn", holder, "ui/button_red", "", {96, 96}, {455, 345});
     shellui::MakeImage("icon", close->gameObject(), "ui/close", {64, 64})->preserveAspect = true;
     ctl->closeBtn = close;
   }
