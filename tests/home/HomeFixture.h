@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "ads/AdCtrl.h"
 #include "core/GameManager.h"
 #include "core/RandomKnife.h"
 #include "engine/Engine.h"
@@ -22,6 +27,8 @@
 #include "host/RegisterAll.h"
 #include "rewards/PropCtrl.h"
 #include "scenes/HomeScene.h"
+#include "services/GameMain.h"
+#include "home/Toast.h"
 #include "tests/common/EngineFixture.h"
 
 namespace hometest {
@@ -53,6 +60,8 @@ class HomeTest : public ::testing::Test {
     eng->settings().Set("brivo.latency_seconds", "0.05");
     host::RegisterAll(*eng);
     scenes::RegisterHomeScene();
+    // The ad facade, as the app makes it behind the bootstrap.
+    GameMain::links().createAdCtrl = [] { engine::GameObject::Create("adctrl")->AddComponent<AdCtrl>(); };
     MainMenu::showDailyTask = false;
     RandomKnife::ResetData();
     PropCtrl::s_IsGmModel = false;
@@ -75,6 +84,28 @@ class HomeTest : public ::testing::Test {
   static bool Visible(const std::string& name) { return engine::UI::FindActiveByName(name) != nullptr; }
 
   void Seconds(double s) { eng->RunSeconds(s); }
+
+  // The message the toast shows now ("" when none).
+  static std::string ToastText() { return Toast::instance ? Toast::instance->currentText() : std::string(); }
+
+  // Calls the company hosts recorded: {"class", "method", "args"} objects, oldest first.
+  std::vector<nlohmann::json> HostEvents(const std::string& method) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(host::EventsPath(*eng));
+    std::string line;
+    while (std::getline(in, line)) {
+      auto j = nlohmann::json::parse(line, nullptr, false);
+      if (!j.is_discarded() && j.value("method", "") == method) out.push_back(j);
+    }
+    return out;
+  }
+  // Statistics events of protocol 103 with this operation code.
+  std::vector<nlohmann::json> Stats(const std::string& op) {
+    std::vector<nlohmann::json> out;
+    for (auto& j : HostEvents("upload103Statistics"))
+      if (j["args"].size() > 1 && j["args"][1] == op) out.push_back(j);
+    return out;
+  }
 
   std::unique_ptr<engine::Engine> eng;
   std::string saveDir;
