@@ -157,11 +157,6 @@ void RandomKnife::BuildContent() {
   if (!main->GetComponent<RectTransform>()) main->AddComponent<RectTransform>()->Stretch();
   if (main->transform().childCount() == 0) shellui::MakeDim("dim", main, 0.75f);
 
-  // Slow rays behind the offer.
-  Image* rays = shellui::MakeImage("glow", main, "ui/circle", {1000, 1000}, {0, 60});
-  rays->color = Color{1.0f, 0.85f, 0.35f, 0.12f};
-  Tweens::Scale(rays->gameObject(), 1.12f, 1.2f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
-
   Image* panel = shellui::MakePanel("panel", main, "ui/panel", {980, 980}, {0, 40}, 64);
   panel->borderTop = 170;
   GameObject* p = panel->gameObject();
@@ -183,7 +178,9 @@ void RandomKnife::BuildContent() {
     showImageList.push_back(pic);
     chooseKnifeBtn.push_back(btn);
   }
-  randomClickBtn = shellui::MakeArtButton("randomClickBtn", p, "ui/button_green", "RANDOM PICK", {560, 150}, {0, -340});
+  Button* pick = shellui::MakeArtButton("randomClickBtn", p, "ui/button_green", "", {620, 150}, {0, -340});
+  shellui::MakeText("Text", pick->gameObject(), "RANDOM PICK", 54, {560, 120}, {0, 6});
+  randomClickBtn = pick;
 }
 
 RandomKnife* RandomKnife::Create(GameObject* canvas) {

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "core/GeneralFunction.h"
+#include "core/RandomKnife.h"
+#include "engine/Texture.h"
+#include "home/CanvasHelper.h"
 #include "home/NewBieUI.h"
 #include "home/RatingPanel.h"
 #include "tests/home/HomeFixture.h"
@@ -103,6 +106,19 @@ TEST_P(HomeLayoutTest, GuideAndRating) {
   ASSERT_TRUE(Click("star4"));
   ExpectLaidOut({"CloseBtn", "OKBtn", "star1", "star2", "star3", "star4", "star5"});
   Shot("rating");
+}
+
+TEST_P(HomeLayoutTest, RandomKnifeOffer) {
+  GameObject* canvas = UI::CreateCanvas("Canvas", 0, 0);
+  CanvasHelper::Attach(canvas);
+  UI::CreateElement("bg", canvas, {1440, 2560})->AddComponent<Image>(Assets::LoadSprite("bg/bg_boss"));
+  RandomKnife* panel = RandomKnife::Create(canvas);
+  eng->RunFrames(2);
+  panel->ShowView(true);
+  panel->StartRandom();
+  Seconds(2);
+  ExpectLaidOut({"chooseKnifeBtn0", "chooseKnifeBtn1", "chooseKnifeBtn2", "randomClickBtn"});
+  Shot("random_knife");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HomeLayoutTest,
