@@ -121,7 +121,7 @@ void Engine::RunFrames(int64_t n) {
 }
 
 void Engine::RunSeconds(double simSeconds) {
-  int64_t frames = int64_t(simSeconds / cfg_.fixedDt + 0.5);
+  int64_t frames = int64_t(simSeconds / time_.fixedDt() + 0.5);
   RunFrames(frames);
 }
 

@@ -19,10 +19,10 @@ engine::Engine* g_currentEngine = nullptr;
 // Ticks the stand-in each frame; lives on a hidden object that survives scene loads.
 class MaxSdkHostRuntime : public engine::Component {
  public:
-  MaxSdkHost* sdk = nullptr;
+  std::weak_ptr<MaxSdkHost> sdk;  // the stand-in may be unregistered while this object lives
  protected:
   void Update() override {
-    if (sdk) sdk->Tick();
+    if (auto s = sdk.lock()) s->Tick();
   }
 };
 
@@ -37,6 +37,13 @@ std::string ArgString(const engine::HostArgs& a, size_t i) {
 MaxSdkHost::MaxSdkHost(engine::Engine& e) : engine_(e) {
   g_current = this;
   g_currentEngine = &e;
+}
+
+MaxSdkHost::~MaxSdkHost() {
+  if (g_current == this) {
+    g_current = nullptr;
+    g_currentEngine = nullptr;
+  }
 }
 
 MaxSdkHost* MaxSdkHost::Current() {
@@ -54,7 +61,7 @@ void MaxSdkHost::EnsureRuntime() {
   if (runtime_) return;
   engine::GameObject* g = engine::GameObject::Create("MaxSdkHost");
   engine::GameObject::DontDestroyOnLoad(g);
-  g->AddComponent<MaxSdkHostRuntime>()->sdk = this;
+  g->AddComponent<MaxSdkHostRuntime>()->sdk = weak_from_this();
   runtime_ = g->ref();
 }
 

@@ -16,9 +16,10 @@ namespace engine { class Engine; class GameObject; }
 
 namespace host {
 
-class MaxSdkHost : public engine::HostClass {
+class MaxSdkHost : public engine::HostClass, public std::enable_shared_from_this<MaxSdkHost> {
  public:
   explicit MaxSdkHost(engine::Engine& e);
+  ~MaxSdkHost() override;
   engine::HostResult Call(const std::string& method, const engine::HostArgs& args) override;
 
   enum class Kind { None, Interstitial, Rewarded };

@@ -44,7 +44,7 @@ void MaxSdkHost::BuildOverlay() {
   auto* bg = page->AddComponent<Image>();
   bg->color = Color::RGB(18, 20, 38);
   auto* clickArea = page->AddComponent<Button>();
-  clickArea->onClick.AddListener([this] { ClickAd(); });
+  clickArea->onClick.AddListener([w = weak_from_this()] { if (auto s = w.lock()) s->ClickAd(); });
 
   GameObject* card = UI::CreateElement("adCard", page, {860, 1100}, {0, 60});
   auto* cardImg = card->AddComponent<Image>();
@@ -56,14 +56,16 @@ void MaxSdkHost::BuildOverlay() {
           Color::RGB(90, 50, 20), false);
   GameObject* install = UI::CreateButton("adInstallBtn", card, {520, 150}, {0, -330}, "INSTALL", Color::White());
   if (auto* img = install->GetComponent<Image>()) img->sprite = Assets::LoadSprite("ui/button_green");
-  if (auto* b = install->GetComponent<Button>()) b->onClick.AddListener([this] { ClickAd(); });
+  if (auto* b = install->GetComponent<Button>())
+    b->onClick.AddListener([w = weak_from_this()] { if (auto s = w.lock()) s->ClickAd(); });
 
   AddText(page, "adTag", {140, 70}, {-440, 880}, "AD", 44, Color::RGB(255, 255, 255, 200));
   AddText(page, "adCountdown", {700, 90}, {0, -780}, "", 48, Color::White(), false);
 
   GameObject* close = UI::CreateButton("adCloseBtn", page, {120, 120}, {440, 880}, "X", Color::White());
   if (auto* img = close->GetComponent<Image>()) img->sprite = Assets::LoadSprite("ui/close");
-  if (auto* b = close->GetComponent<Button>()) b->onClick.AddListener([this] { CloseAd(); });
+  if (auto* b = close->GetComponent<Button>())
+    b->onClick.AddListener([w = weak_from_this()] { if (auto s = w.lock()) s->CloseAd(); });
   UpdateOverlay();
 }
 
@@ -104,9 +106,10 @@ void MaxSdkHost::UpdateBanner() {
     auto* img = strip->AddComponent<Image>();
     img->color = Color::RGB(245, 245, 250);
     auto* b = strip->AddComponent<Button>();
-    b->onClick.AddListener([this] {
-      engine_.host().SendMessage("MaxSdkCallbacks", "ForwardEvent",
-                                 R"({"name":"OnBannerAdClickedEvent","adUnitId":")" + bannerId_ + "\"}");
+    b->onClick.AddListener([w = weak_from_this()] {
+      if (auto s = w.lock())
+        s->engine_.host().SendMessage("MaxSdkCallbacks", "ForwardEvent",
+                                      R"({"name":"OnBannerAdClickedEvent","adUnitId":")" + s->bannerId_ + "\"}");
     });
     AddText(strip, "bannerText", {900, 120}, {40, 0}, "Tower Stack 3D - play free now!", 44, Color::RGB(40, 40, 60));
     AddText(strip, "bannerTag", {90, 60}, {-480, 30}, "AD", 30, Color::RGB(120, 120, 140));

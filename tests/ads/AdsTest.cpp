@@ -11,6 +11,7 @@
 #include "cashout/BrivoSDK.h"
 #include "engine/Engine.h"
 #include "engine/HostBridge.h"
+#include "engine/InputScript.h"
 #include "engine/Prefs.h"
 #include "engine/Settings.h"
 #include "host/MaxSdkHost.h"
@@ -260,4 +261,17 @@ TEST_F(AdsTest, MalformedSdkMessagesAreDropped) {
   EXPECT_FALSE(AdsManager::instance()->NeedRunAfterRewardAdClosed);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(AdsTest, ReplacingTheSdkStandInWhileAnAdIsUpIsSafe) {
+  StartAds();
+  AdsManager::instance()->rewardedVideo(AdsHelper::ADMOB_REWARDVIDEO_ID(), [] {}, [] {});
+  ASSERT_NE(sdk(), nullptr);
+  eng->host().Unregister(MaxSdk::kHostClass);  // the stand-in goes; its objects stay a moment
+  EXPECT_EQ(sdk(), nullptr);
+  ASSERT_TRUE(InputScript::Click(*eng, "adCloseBtn"));
+  eng->RunSeconds(1.0);  // its ticker and buttons must not reach the freed stand-in
+  EXPECT_FALSE(MaxSdk::IsRewardedAdReady(AdsHelper::ADMOB_REWARDVIDEO_ID()));
+}
 }  // namespace
