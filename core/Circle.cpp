@@ -14,6 +14,7 @@
 #include "engine/Particles.h"
 #include "engine/Random.h"
 #include "engine/Texture.h"
+#include "engine/Time.h"
 #include "rewards/RewardCtrl.h"
 #include "services/GameMain.h"
 
@@ -188,10 +189,15 @@ void Circle::TurnLeg(float duration, bool frozen) {
   const RotationVariation& r = RandomRotation[size_t(currentRoationIndex)];
   float to = transform().localRotation() + r.z;
   GameObject* self = gameObject();
-  Tweens::Rotate(self, to, duration).SetEase(r.curve).OnComplete([this, frozen] {
-    if (frozen) PlayFreezeRotation();
-    else PlayRotation();
-  });
+  leg_ = Leg{true, frozen, currentRoationIndex, transform().localRotation(), to, duration, 0};
+  Tweens::Rotate(self, to, duration)
+      .SetEase(r.curve)
+      .OnUpdate([this] { ++leg_.ticks; })
+      .OnComplete([this, frozen] {
+        leg_.active = false;
+        if (frozen) PlayFreezeRotation();
+        else PlayRotation();
+      });
   if (GameObject* s = shadow.get()) Tweens::Rotate(s, to, duration).SetEase(r.curve);
 }
 
@@ -205,6 +211,35 @@ void Circle::PlayFreezeRotation() {
   if (RandomRotation.empty() || bursting) return;
   currentRoationIndex = (currentRoationIndex + 1) % int(RandomRotation.size());
   TurnLeg(RandomRotation[size_t(currentRoationIndex)].time * 2.f, true);
+}
+
+float Circle::PredictAngle(int frames) const {
+  float angle = transform().localRotation();
+  if (RandomRotation.empty() || bursting || !leg_.active) return angle;
+  const float dt = Time::unscaledDeltaTime() * Time::timeScale();
+  Leg leg = leg_;
+  for (int f = 0; f < frames; ++f) {
+    if (!leg.active) {
+      // The next leg starts where the last one ended and gets its first step a frame later.
+      leg.index = (leg.index + 1) % int(RandomRotation.size());
+      const RotationVariation& r = RandomRotation[size_t(leg.index)];
+      leg.from = angle;
+      leg.to = angle + r.z;
+      leg.duration = r.time * (leg.frozen ? 2.f : 1.f);
+      leg.ticks = 0;
+      leg.active = true;
+    }
+    ++leg.ticks;
+    float elapsed = float(leg.ticks) * dt;
+    if (elapsed >= leg.duration || leg.duration <= 0) {
+      angle = leg.to;
+      leg.active = false;
+      continue;
+    }
+    const RotationVariation& r = RandomRotation[size_t(leg.index)];
+    angle = leg.from + (leg.to - leg.from) * r.curve.Evaluate(elapsed / leg.duration);
+  }
+  return angle;
 }
 
 void Circle::UpdateKnifeScale() {
@@ -363,6 +398,7 @@ Routine Circle::RelaseKnifeByBomb2Routine(float currentZ) {
 
 void Circle::OnFreezeEffect(GameObject*) {
   frozenLegs = true;
+  leg_.active = false;
   StopCoroutine(freezeTimer);
   freezeTimer = StartCoroutine(FreezeTimer());
   Tweens::Kill(gameObject());
@@ -373,6 +409,7 @@ void Circle::OnFreezeEffect(GameObject*) {
 Routine Circle::FreezeTimer() {
   co_await Wait(5.f);
   frozenLegs = false;
+  leg_.active = false;
   Tweens::Kill(gameObject());
   if (GameObject* s = shadow.get()) Tweens::Kill(s);
   PlayRotation();
@@ -381,6 +418,7 @@ Routine Circle::FreezeTimer() {
 Routine Circle::RelaseAllKnife() {
   GamePlayManager* gm = GamePlayManager::instance;
   Tweens::Kill(gameObject());
+  leg_.active = false;
   if (gm) {
     if (CircleMoney* m = gm->circleMoney.get()) m->gameObject()->SetActive(false);
     gm->PlayBigMoneyEffect();

@@ -88,6 +88,9 @@ class Circle : public engine::Component {
   bool isFrozen() const { return freezeTimer.IsRunning(); }
   // Where an object at rim angle `theta` (degrees, target frame) sits, in the target's local units.
   engine::Vec2 RimPoint(float theta, float gap) const;
+  // The angle the target will have `frames` fixed steps from now if nothing but its turning acts on
+  // it (its legs played on, frozen ones at half speed). What a player reads from watching it turn.
+  float PredictAngle(int frames) const;
 
  protected:
   void OnEnable() override;
@@ -98,6 +101,15 @@ class Circle : public engine::Component {
   void PlayRotation();
   void PlayFreezeRotation();
   void TurnLeg(float duration, bool frozen);
+  // The leg being played, as its tween plays it: start and end angle, length, ticks done.
+  struct Leg {
+    bool active = false;
+    bool frozen = false;
+    int index = 0;
+    float from = 0, to = 0, duration = 1;
+    int ticks = 0;
+  };
+  Leg leg_;
   engine::GameObject* PlaceObject(engine::GameObject* obj, float theta, float gap, float turnOffset);
   void PlaceItems(const std::vector<float>& angles, float chance, const ObjectTemplate& t,
                   std::vector<engine::ObjRef>* list);

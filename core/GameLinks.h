@@ -1,20 +1,13 @@
 #pragma once
 // Calls from the game scene into parts of the app that are built elsewhere and not linked into the
-// game core yet (ads, shop, settings, lucky draw, cross-promotion, money effects, toasts, the random
-// knife panel). Each slot is a placeholder until its part lands: empty, it does the least that keeps
+// game core yet (shop, settings, lucky draw, cross-promotion, rating, money effects, the daily
+// reward panel). Each slot is a placeholder until its part lands: empty, it does the least that keeps
 // a game running (no ad ready, no reward, panels that close at once). The part's module sets its
 // slot at start-up; the game core never depends on how the part is built.
 #include <functional>
 #include <string>
 
 struct GameLinks {
-  // AdCtrl
-  std::function<void(bool)> showBannerAd;
-  std::function<bool()> isRewardedVideoReady;  // AdsManager.isRewardedVideoValid(reward unit)
-  std::function<void(std::function<void()> finish)> showContinueAds;  // finish runs only if rewarded
-  std::function<void()> handleAdInWinDialog;
-  // Toast.ShowMessage
-  std::function<void(const std::string& text, float seconds)> showToast;
   // KnifeShop.ShowShop, SettingUI.ShowUI
   std::function<void()> openShop;
   std::function<void()> openSettings;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ads/AdCtrl.h"
+#include "ads/AdsHelper.h"
+#include "ads/AdsManager.h"
 #include "core/BGCtrl.h"
 #include "core/Circle.h"
 #include "core/GameLinks.h"
@@ -31,6 +34,7 @@ using namespace engine;
 
 GamePlayManager* GamePlayManager::instance = nullptr;
 int GamePlayManager::playAmount = 0;
+int GamePlayManager::s_ForceBossIndex = -1;
 
 namespace {
 void SetActive(const ObjRef& r, bool on) {
@@ -62,7 +66,7 @@ void GamePlayManager::OnDestroy() {
 
 void GamePlayManager::Start() {
   StartGame();
-  if (auto& f = GameLinks::Get().showBannerAd) f(true);
+  if (AdCtrl* ads = AdCtrl::instance()) ads->ShowBannerAd(true);
 }
 
 void GamePlayManager::Update() {
@@ -125,7 +129,9 @@ void GamePlayManager::SpawnCircle() {
   if (!levelData) levelData = LevelData::Default();
   const CircleTemplate* tpl = nullptr;
   if (boss && !levelData->newBossTemplates.empty()) {
-    int i = Random::RangeInt(0, int(levelData->newBossTemplates.size()));
+    int count = int(levelData->newBossTemplates.size());
+    int i = Random::RangeInt(0, count);
+    if (s_ForceBossIndex >= 0) i = s_ForceBossIndex % count;
     tpl = &levelData->newBossTemplates[size_t(i)];
     currentBossName = LevelRules::BossDisplayName(tpl->name);
     UpdateLable();
@@ -257,7 +263,7 @@ Routine GamePlayManager::OnBossFightStart() {
 Routine GamePlayManager::OnBossFightEnd() {
   bossTransition_ = true;
   currentBossName.clear();
-  if (auto& f = GameLinks::Get().handleAdInWinDialog) f();
+  if (AdCtrl* ads = AdCtrl::instance()) ads->HandleAdInWinDialog(nullptr);
   SetActive(bossFightEnd, true);
   SetActive(bossDefeatEffect, true);
   PlayBossSound(bossFightEndSounds);
@@ -345,6 +351,7 @@ void GamePlayManager::ShowScore(bool show) {
   const bool boss = LevelRules::IsBossStage(GameManager::Stage());
   SetActive(normalStage, show && !boss);
   SetActive(bossStage, show && boss);
+  SetActive(stageBar, show);
   SetActive(KnifeCounterObj, show);
   if (Text* t = lblScore.get()) t->gameObject()->SetActive(show);
 }
@@ -439,8 +446,8 @@ Routine GamePlayManager::ShowAdPopup() {
 }
 
 void GamePlayManager::OnShowContinuesAds() {
-  auto& ready = GameLinks::Get().isRewardedVideoReady;
-  if (!ready || !ready()) {
+  CommonCode::AdsManager* ads = CommonCode::AdsManager::instance();
+  if (!ads || !ads->isRewardedVideoValid(AdsHelper::ADMOB_REWARDVIDEO_ID())) {
     if (Toast::instance) Toast::instance->ShowMessage("Sorry.no videos.Please try later.", 1.5f);
     return;
   }
@@ -450,8 +457,8 @@ void GamePlayManager::OnShowContinuesAds() {
   }
   usedAdContinue -= 1;
   StopCoroutine(currentShowingAdsPopup);
-  if (auto& show = GameLinks::Get().showContinueAds) {
-    show([] {
+  if (AdCtrl* ctrl = AdCtrl::instance()) {
+    ctrl->ShowContinueAds([] {
       if (GamePlayManager::instance) GamePlayManager::instance->AdShowSuccessfully();
     });
   }
@@ -524,8 +531,9 @@ void GamePlayManager::ShowGameOverPopup() {
   } else {
     SetActive(newBestScore, false);
   }
+  SetText(gameOverBestLbl, "BEST " + std::to_string(GameManager::HighScore()));
   if (links.isShowRecommend && links.isShowRecommend()) {
-    if (links.showBannerAd) links.showBannerAd(false);
+    if (AdCtrl* ads = AdCtrl::instance()) ads->ShowBannerAd(false);
     if (links.showGameOverRecommend) links.showGameOverRecommend(true);
   } else {
     if (links.showGameOverRecommend) links.showGameOverRecommend(false);
@@ -534,8 +542,8 @@ void GamePlayManager::ShowGameOverPopup() {
   if (links.isShouldShowRatingPanel && links.isShouldShowRatingPanel() && GameManager::Stage() > 5) {
     PropCtrl::OnShowRatingPanel();
     if (links.showRatingPanel) links.showRatingPanel();
-  } else if (links.handleAdInWinDialog) {
-    links.handleAdInWinDialog();
+  } else if (AdCtrl* ads = AdCtrl::instance()) {
+    ads->HandleAdInWinDialog(nullptr);
   }
 }
 

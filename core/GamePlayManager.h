@@ -32,6 +32,8 @@ class GamePlayManager : public engine::Component {
   static constexpr const char* kMaxLevelKey = "MaxLevel";
   // Games started since the app was launched.
   static int playAmount;
+  // Level check only: the boss look every boss stage uses (-1 = a random one, as in a game).
+  static int s_ForceBossIndex;
 
   // Run-time state.
   int gameLife = 3;
@@ -65,6 +67,7 @@ class GamePlayManager : public engine::Component {
   engine::Color stageIconActiveColor = engine::Color::RGB(255, 214, 64);
   engine::Color stageIconNormalColor = engine::Color(1, 1, 1, 0.45f);
   engine::ObjRef normalStage, bossStage;
+  engine::ObjRef stageBar;  // the row of stage icons, shown and hidden with the stage panels
   engine::ObjRef bossFightStart, bossFightEnd, bossFightEffect, bossDefeatEffect;
   std::vector<std::shared_ptr<engine::AudioClip>> bossFightStartSounds, bossFightEndSounds;
   engine::CompRef<engine::Button> luckyDrawBtn;
@@ -83,6 +86,7 @@ class GamePlayManager : public engine::Component {
   engine::ObjRef gameOverView;
   engine::CompRef<engine::Text> gameOverSocreLbl, gameOverStageLbl;
   engine::ObjRef newBestScore;
+  engine::CompRef<engine::Text> gameOverBestLbl;  // "BEST n" under the score
   engine::CompRef<BGCtrl> gameOverBG;
   engine::ObjRef dailyRewardCtrl, recommendObj;
 

@@ -1,0 +1,411 @@
+#include "scenes/GameScene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/BGCtrl.h"
+#include "core/EffectTable.h"
+#include "core/GameManager.h"
+#include "core/GamePlayManager.h"
+#include "core/GeneralFunction.h"
+#include "core/Items.h"
+#include "core/Knife.h"
+#include "core/LevelData.h"
+#include "core/RandomKnife.h"
+#include "core/SoundManager.h"
+#include "engine/Animator.h"
+#include "engine/AudioClip.h"
+#include "engine/Engine.h"
+#include "engine/Particles.h"
+#include "engine/SceneManager.h"
+#include "engine/Sprite.h"
+#include "engine/Texture.h"
+#include "engine/Tween.h"
+#include "engine/UI.h"
+#include "home/CanvasHelper.h"
+#include "home/Toast.h"
+
+using namespace engine;
+
+namespace scenes {
+
+namespace {
+
+// World layout (camera orthographic size 5: the view is 10 units tall). The target sits where the
+// background's light is brightest; the knife waits near the bottom.
+constexpr Vec2 kCirclePoint{0, 1.4f};
+constexpr Vec2 kKnifePoint{0, -3.3f};
+
+const Color kGold = Color::RGB(255, 214, 64);
+const Color kRed = Color::RGB(255, 92, 92);
+
+// Places a world object at the point under a UI element each frame, so world effects can fly to
+// HUD pieces whatever the screen's shape.
+class FollowUI : public Component {
+ public:
+  CompRef<RectTransform> target;
+ protected:
+  void LateUpdate() override {
+    RectTransform* rt = target.get();
+    Camera* cam = Camera::main();
+    if (!rt || !cam) return;
+    transform().SetPosition(cam->ScreenToWorldPoint(rt->screenPosition()));
+  }
+};
+
+// Keeps a world sprite covering the camera's view (backgrounds).
+class CoverView : public Component {
+ public:
+  float extra = 1.0f;  // multiple of the covering scale
+ protected:
+  void Start() override { Fit(); }
+  void LateUpdate() override { Fit(); }
+ private:
+  void Fit() {
+    Camera* cam = Camera::main();
+    auto* sr = GetComponent<SpriteRenderer>();
+    if (!cam || !sr || !sr->sprite) return;
+    Rect view = cam->viewRect();
+    Vec2 sz = sr->sprite->sizeUnits();
+    if (sz.x <= 0 || sz.y <= 0) return;
+    float s = std::max(view.w / sz.x, view.h / sz.y) * extra;
+    transform().SetLocalScale({s, s});
+  }
+};
+
+GameObject* WorldSprite(const std::string& name, const std::string& art, const std::string& layer, int order,
+                        GameObject* parent = nullptr) {
+  GameObject* o = GameObject::Create(name, parent);
+  auto* sr = o->AddComponent<SpriteRenderer>(Assets::LoadSprite(art));
+  sr->SetSortingLayerName(layer);
+  sr->sortingOrder = order;
+  return o;
+}
+
+BGCtrl* Background(GameObject* obj, const std::string& normal, const std::string& boss) {
+  auto* bg = obj->AddComponent<BGCtrl>();
+  bg->bgSpr = {Assets::LoadSprite(normal), Assets::LoadSprite(boss)};
+  if (auto* sr = obj->GetComponent<SpriteRenderer>()) bg->bgRenderer = sr;
+  if (auto* img = obj->GetComponent<Image>()) bg->bgImage = img;
+  return bg;
+}
+
+// A banner that pops in while it is shown: scale from 0.6 with a bounce.
+class PopIn : public Component {
+ protected:
+  void OnEnable() override {
+    transform().SetLocalScale({0.6f, 0.6f});
+    Tweens::Scale(gameObject(), 1.f, 0.35f).SetEase(Ease::OutBack);
+  }
+};
+
+// The small "+$0.05" that rises from the money panel (shown while a piece is being booked).
+class RiseAndFade : public Component {
+ protected:
+  void OnEnable() override {
+    if (auto* rt = GetComponent<RectTransform>()) start_ = rt->anchoredPosition;
+    t_ = 0;
+  }
+  void Update() override {
+    t_ += Time::deltaTime();
+    if (auto* rt = GetComponent<RectTransform>()) rt->anchoredPosition = start_ + Vec2{0, 120.f * std::min(t_, 0.8f)};
+    if (t_ > 0.9f) gameObject()->SetActive(false);
+  }
+ private:
+  Vec2 start_;
+  float t_ = 0;
+};
+
+GameObject* StarEffect(const std::string& name, Vec2 at) {
+  GameObject* o = Effects::StarBurst()(nullptr);
+  o->SetName(name);
+  o->transform().SetPosition(at);
+  if (auto* ps = o->GetComponent<ParticleSystem>()) {
+    ps->destroyWhenDone = false;
+    ps->looping = true;
+  }
+  o->SetActive(false);
+  return o;
+}
+
+void BuildHud(GamePlayManager* gm, GameObject* canvas) {
+  GameObject* hud = UI::CreateElement("hud", canvas, {1080, 1920});
+  hud->GetComponent<RectTransform>()->Stretch();
+
+  Text* score = shellui::MakeText("lblScore", hud, "0", 110, {400, 140}, {70, -190}, Color::White(), {0, 1});
+  score->alignment = TextAnchor::MiddleLeft;
+  gm->lblScore = score;
+
+  // Stage display: the label, and a row of four stage dots plus the boss icon.
+  GameObject* normal = UI::CreateElement("normalStage", hud, {600, 90}, {0, -200}, {0.5f, 1});
+  shellui::MakeText("lblStage", normal, "LEVEL 1", 58, {600, 90}, {0, 0}, Color::White());
+  gm->lblStage = normal->transform().Find("lblStage")->gameObject()->GetComponent<Text>();
+  gm->normalStage = normal->ref();
+  GameObject* boss = UI::CreateElement("bossStage", hud, {600, 90}, {0, -200}, {0.5f, 1});
+  gm->lbsBossStage = shellui::MakeText("lbsBossStage", boss, "", 62, {600, 90}, {0, 0}, kRed);
+  boss->SetActive(false);
+  gm->bossStage = boss->ref();
+  GameObject* row = UI::CreateElement("stageIcons", hud, {460, 70}, {0, -300}, {0.5f, 1});
+  gm->stageBar = row->ref();
+  for (int i = 0; i < 5; ++i) {
+    bool last = i == 4;
+    Vec2 size = last ? Vec2{68, 68} : Vec2{42, 42};
+    Image* dot = shellui::MakeImage(last ? "stageBoss" : "stageDot" + std::to_string(i), row,
+                                    last ? "ui/stage_boss" : "ui/stage_dot_done", size, {-200.f + 100.f * i, 0});
+    dot->raycastTarget = false;
+    gm->stageIcons.push_back(dot);
+  }
+
+  // The column of knives left to throw.
+  GameObject* counter = UI::CreateElement("KnifeCounterObj", hud, {80, 900}, {70, 150}, {0, 0});
+  auto* kc = counter->AddComponent<KnifeCounter>();
+  kc->activeSprite = Assets::LoadSprite("ui/knife_counter_full");
+  kc->deactiveSprite = Assets::LoadSprite("ui/knife_counter_empty");
+  kc->iconSize = {40, 120};
+  kc->iconSpacing = 64;
+  gm->KnifeCounterObj = counter->ref();
+
+  // The money panel on the target (money mode): anchored where the target's middle is.
+  float circleY = (kCirclePoint.y + 5.f) / 10.f;
+  GameObject* money = UI::CreateElement("circleMoney", hud, {300, 96}, {0, 0}, {0.5f, circleY});
+  Image* pill = shellui::MakeImage("moneyBack", money, "ui/toast", {300, 96});
+  pill->color = Color(1, 1, 1, 0.85f);
+  pill->raycastTarget = false;
+  Text* mt = shellui::MakeText("moneyText", money, "$0.00", 52, {280, 90}, {0, 2}, kGold);
+  auto* cm = money->AddComponent<CircleMoney>();
+  cm->moneyText = mt;
+  money->SetActive(false);
+  gm->circleMoney = cm;
+  Text* gain = shellui::MakeText("moneyEffect", hud, "", 56, {300, 90}, {0, 90}, kGold, {0.5f, circleY});
+  gain->gameObject()->AddComponent<RiseAndFade>();
+  gain->gameObject()->SetActive(false);
+  gm->moneyEffect = gain->gameObject()->ref();
+  GameObject* big = StarEffect("moneyBigEffect", kCirclePoint);
+  gm->moneyBigEffect = big->ref();
+
+  // Boss banners.
+  auto banner = [&](const std::string& name, const std::string& text) {
+    Image* img = shellui::MakeImage(name, hud, "ui/boss_banner", {900, 220}, {0, -560}, {0.5f, 1});
+    img->raycastTarget = false;
+    shellui::MakeText("Text", img->gameObject(), text, 84, {860, 200}, {0, 6}, Color::White());
+    img->gameObject()->AddComponent<PopIn>();
+    img->gameObject()->SetActive(false);
+    return img->gameObject()->ref();
+  };
+  gm->bossFightStart = banner("bossFightStart", "BOSS FIGHT!");
+  gm->bossFightEnd = banner("bossFightEnd", "BOSS DEFEATED!");
+  gm->bossFightEffect = StarEffect("bossFightEffect", {0, 3.2f})->ref();
+  gm->bossDefeatEffect = StarEffect("bossDefeatEffect", kCirclePoint)->ref();
+}
+
+Button* IconButton(const std::string& name, GameObject* parent, const std::string& icon, const std::string& base,
+                   Vec2 offset, const std::string& caption) {
+  Button* b = shellui::MakeArtButton(name, parent, base, "", {200, 170}, offset);
+  Image* ic = shellui::MakeImage("icon", b->gameObject(), icon, {100, 100}, {0, 8});
+  ic->raycastTarget = false;
+  if (!caption.empty()) shellui::MakeText("caption", b->gameObject(), caption, 34, {240, 50}, {0, -120});
+  return b;
+}
+
+void BuildContinue(GamePlayManager* gm, GameObject* canvas) {
+  GameObject* view = UI::CreateElement("adsShowView", canvas, {1080, 1920});
+  view->GetComponent<RectTransform>()->Stretch();
+  shellui::MakeDim("dim", view, 0.72f);
+  shellui::MakeText("title", view, "CONTINUE?", 96, {900, 140}, {0, 420}, Color::White());
+  // The countdown: a ring emptying over 10 s with the seconds in it.
+  Image* ring = shellui::MakeImage("lastTimeCircle", view, "ui/circle", {420, 420}, {0, 120});
+  ring->color = Color(1, 1, 1, 0.16f);
+  ring->raycastTarget = false;
+  Image* timer = shellui::MakeImage("adTimerImage", view, "ui/circle", {420, 420}, {0, 120});
+  timer->type = ImageType::Filled;
+  timer->fillMethod = FillMethod::Radial360;
+  timer->fillOrigin = 2;  // from the top
+  timer->color = Color::RGB(90, 220, 120);
+  timer->raycastTarget = false;
+  Image* hole = shellui::MakeImage("hole", view, "ui/circle", {340, 340}, {0, 120});
+  hole->color = Color::RGB(30, 22, 60);
+  hole->raycastTarget = false;
+  gm->adTimerImage = timer;
+  gm->lastTimeCircle = ring->gameObject()->ref();
+  gm->leftTimeText = shellui::MakeText("leftTimeText", view, "10", 150, {300, 200}, {0, 120}, Color::White());
+  Image* moneyImg = shellui::MakeImage("gameOverMoneyImage", view, "ui/coin", {150, 150}, {0, 150});
+  moneyImg->raycastTarget = false;
+  gm->gameOverMoneyImage = moneyImg->gameObject()->ref();
+  gm->gameOverMoneyText = shellui::MakeText("gameOverMoneyText", view, "", 64, {400, 90}, {0, 40}, kGold);
+  Text* broken = shellui::MakeText("moneyBrokenEffect", view, "Money lost!", 60, {600, 90}, {0, -130}, kRed);
+  broken->gameObject()->SetActive(false);
+  gm->moneyBrokenEffect = broken->gameObject()->ref();
+  shellui::MakeText("scoreCaption", view, "SCORE", 46, {400, 60}, {0, -160}, Color(1, 1, 1, 0.7f));
+  gm->adSocreLbl = shellui::MakeText("adSocreLbl", view, "0", 90, {400, 110}, {0, -240}, Color::White());
+  Button* watch = shellui::MakeArtButton("watchAdBtn", view, "ui/button_green", "   CONTINUE", {620, 170}, {0, -440});
+  Image* video = shellui::MakeImage("video", watch->gameObject(), "ui/video", {90, 90}, {-200, 4});
+  video->raycastTarget = false;
+  watch->onClick.AddListener([] {
+    if (GamePlayManager::instance) GamePlayManager::instance->OnShowContinuesAds();
+  });
+  Button* no = shellui::MakeArtButton("noThanksBtn", view, "ui/button_grey", "NO, THANKS", {480, 130}, {0, -620});
+  no->onClick.AddListener([] {
+    if (GamePlayManager::instance) GamePlayManager::instance->CancleAdsShow();
+  });
+  view->SetActive(false);
+  gm->adsShowView = view->ref();
+}
+
+void BuildGameOver(GamePlayManager* gm, GameObject* canvas) {
+  GameObject* view = UI::CreateElement("gameOverView", canvas, {1080, 1920});
+  view->GetComponent<RectTransform>()->Stretch();
+  // The backdrop: the stage's background, normal or boss.
+  GameObject* bgObj = UI::CreateElement("gameOverBG", view, {1080, 1920});
+  bgObj->GetComponent<RectTransform>()->Stretch();
+  auto* bgImg = bgObj->AddComponent<Image>(Assets::LoadSprite("bg/bg_normal"));
+  bgImg->raycastTarget = true;
+  gm->gameOverBG = Background(bgObj, "bg/bg_normal", "bg/bg_boss");
+  shellui::MakeDim("dim", view, 0.35f);
+
+  Image* panel = shellui::MakePanel("panel", view, "ui/panel", {860, 820}, {0, 260});
+  GameObject* p = panel->gameObject();
+  shellui::MakeText("title", p, "GAME OVER", 92, {800, 130}, {0, 300}, Color::White());
+  shellui::MakeText("scoreCaption", p, "SCORE", 48, {600, 60}, {0, 180}, Color(1, 1, 1, 0.75f));
+  gm->gameOverSocreLbl = shellui::MakeText("gameOverSocreLbl", p, "0", 180, {700, 220}, {0, 40}, Color::White());
+  gm->gameOverStageLbl = shellui::MakeText("gameOverStageLbl", p, "Level 1", 64, {700, 90}, {0, -120}, kGold);
+  Image* best = shellui::MakeImage("newBestScore", p, "ui/star", {150, 150}, {270, 70});
+  best->raycastTarget = false;
+  shellui::MakeText("label", best->gameObject(), "NEW BEST!", 40, {300, 60}, {0, -100}, kGold);
+  best->gameObject()->SetActive(false);
+  gm->newBestScore = best->gameObject()->ref();
+  Text* bestLine = shellui::MakeText("bestScore", p, "", 44, {700, 60}, {0, -220}, Color(1, 1, 1, 0.8f));
+  gm->gameOverBestLbl = bestLine;
+
+  Button* restart = shellui::MakeArtButton("restartBtn", view, "ui/button_green", "RESTART", {620, 180}, {0, -320});
+  restart->onClick.AddListener([] {
+    if (GamePlayManager::instance) GamePlayManager::instance->RestartGame();
+  });
+  Button* home = IconButton("homeBtn", view, "ui/home", "ui/button_blue", {-300, -600}, "");
+  home->onClick.AddListener([] {
+    if (GamePlayManager::instance) GamePlayManager::instance->BackToHome();
+  });
+  Button* shop = IconButton("shopBtn", view, "ui/shop", "ui/button_orange", {-100, -600}, "");
+  shop->onClick.AddListener([] {
+    if (GamePlayManager::instance) GamePlayManager::instance->OpenShop();
+  });
+  Button* settings = IconButton("settingsBtn", view, "ui/settings", "ui/button_blue", {100, -600}, "");
+  settings->onClick.AddListener([] {
+    if (GamePlayManager::instance) GamePlayManager::instance->SettingClick();
+  });
+  Button* lucky = IconButton("luckyDrawBtn", view, "ui/lucky", "ui/button_red", {300, -600}, "");
+  gm->luckyDrawBtn = lucky;
+
+  GameObject* daily = UI::CreateElement("dailyRewardCtrl", view, {860, 200}, {0, -820});
+  daily->SetActive(false);
+  gm->dailyRewardCtrl = daily->ref();
+  GameObject* recommend = UI::CreateElement("recommendObj", view, {860, 200}, {0, 820});
+  recommend->SetActive(false);
+  gm->recommendObj = recommend->ref();
+  view->SetActive(false);
+  gm->gameOverView = view->ref();
+}
+
+
+}  // namespace
+
+void BuildGameScene() {
+  // Process-wide pieces made by the first scene that has them.
+  SoundManager::Create();
+  EffectTable::Create();
+
+  GameObject* camObj = GameObject::Create("Main Camera");
+  camObj->SetTag("MainCamera");
+  auto* cam = camObj->AddComponent<Camera>();
+  cam->orthographicSize = 5;
+  cam->backgroundColor = Color::RGB(20, 14, 40);
+
+  // Backgrounds: the stage picture, a faint copy of it turning slowly behind the target, and the
+  // frozen look shown while a freeze lasts.
+  GameObject* bg = WorldSprite("backGroundObj", "bg/bg_normal", "Background", 0);
+  bg->AddComponent<CoverView>();
+  Background(bg, "bg/bg_normal", "bg/bg_boss");
+  GameObject* bg2 = WorldSprite("backGroundObj2", "bg/bg_normal", "Background", 1);
+  bg2->transform().SetPosition(kCirclePoint);
+  bg2->GetComponent<SpriteRenderer>()->color = Color(1, 1, 1, 0.22f);
+  bg2->AddComponent<CoverView>()->extra = 1.6f;
+  Background(bg2, "bg/bg_normal", "bg/bg_boss");
+  Tweens::Rotate(bg2, 360, 90).SetEase(Ease::Linear).SetLoops(-1);
+  GameObject* frozen = WorldSprite("frozenBackGroundObj", "bg/bg_frozen", "Background", 2);
+  frozen->AddComponent<CoverView>();
+  {
+    auto ctl = std::make_shared<AnimatorController>();
+    AnimationClip clip("Props_frozen", 0.4f);
+    clip.Curve(AnimProperty::Alpha, {{0, 0}, {0.4f, 1}});
+    ctl->AddState("Props_frozen", clip);
+    frozen->AddComponent<Animator>(ctl);
+  }
+  frozen->SetActive(false);
+
+  GameObject* circlePoint = GameObject::Create("circleSpawnPoint");
+  circlePoint->transform().SetPosition(kCirclePoint);
+  GameObject* knifePoint = GameObject::Create("KnifeSpawnPoint");
+  knifePoint->transform().SetPosition(kKnifePoint);
+
+  GameObject* canvas = UI::CreateCanvas("Canvas", 0, 0);
+  CanvasHelper::Attach(canvas);
+  GameObject* popups = UI::CreateCanvas("PopupCanvas", 10, 0);
+  CanvasHelper::Attach(popups);
+  GeneralFunction::Create(canvas);
+  Toast::Create(nullptr);
+
+  GameObject* ctrl = GameObject::Create("GamePlayManager");
+  // The controller's editor values are set before it wakes, as a loaded scene would have them.
+  ctrl->SetActive(false);
+  auto* gm = ctrl->AddComponent<GamePlayManager>();
+  gm->levelData = LevelData::Default();
+  gm->circleSpawnPoint = circlePoint->ref();
+  gm->KnifeSpawnPoint = knifePoint->ref();
+  gm->knifeTemplate = KnifeTemplate::Default();
+  gm->AppleTemplate = Items::MoneyPiece();
+  gm->BombItemTemplate = Items::Bomb();
+  gm->ShakeKnifeItemTemplate = Items::ShakeKnife();
+  gm->FreezeItemTemplate = Items::Freeze();
+  gm->HPItemTemplate = Items::HP();
+  gm->backGroundObj = bg->ref();
+  gm->backGroundObj2 = bg2->ref();
+  gm->frozenBackGroundObj = frozen->ref();
+  gm->bossFightStartSounds = {AudioClip::Load("sound/boss_start")};
+  gm->bossFightEndSounds = {AudioClip::Load("sound/boss_end")};
+  BuildHud(gm, canvas);
+  BuildContinue(gm, popups);
+  BuildGameOver(gm, popups);
+  gm->randomKnifeObj = RandomKnife::Create(popups);
+
+  // Where a gained heart flies to: the top bar's heart slots.
+  if (GeneralFunction* bar = GeneralFunction::intance) {
+    for (size_t i = 0; i < bar->lifeImage.size(); ++i) {
+      GameObject* follower = GameObject::Create("lifeSlot" + std::to_string(i));
+      if (Image* img = bar->lifeImage[i].get())
+        if (auto* rt = img->GetComponent<RectTransform>()) follower->AddComponent<FollowUI>()->target = rt;
+      GameObject* slot = WorldSprite("lifeTarget" + std::to_string(i), "ui/heart_full", "Foreground", 5, follower);
+      slot->transform().SetLocalScale({0.6f, 0.6f});
+      slot->SetActive(false);
+      gm->lifeTargets.push_back(slot->ref());
+    }
+  }
+  ctrl->SetActive(true);
+}
+
+void RegisterGameScene() {
+  auto& reg = SceneManager::GlobalRegistry();
+  bool listed = false;
+  for (const auto& e : reg) listed = listed || e.name == "GameScene";
+  if (!listed) reg.push_back({"GameScene", 1, [] { BuildGameScene(); }});
+  // An engine made before this call copied the list already: tell it as well.
+  if (Engine* e = Engine::currentOrNull(); e && !e->scenes().Has("GameScene"))
+    e->scenes().Register("GameScene", 1, [] { BuildGameScene(); });
+}
+
+namespace {
+// Registers the scene when the program starts, as an editor's build list would.
+struct Registrar {
+  Registrar() { RegisterGameScene(); }
+} registrar;
+}  // namespace
+
+}  // namespace scenes
