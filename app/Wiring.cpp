@@ -11,6 +11,7 @@
 #include "engine/SceneManager.h"
 #include "host/RegisterAll.h"
 #include "scenes/GameScene.h"
+#include "scenes/HomeScene.h"
 #include "services/GameMain.h"
 
 namespace app {
@@ -31,6 +32,7 @@ void LinkAds() {
 void RegisterAll(engine::Engine& e) {
   host::RegisterAll(e);
   LinkAds();
+  scenes::RegisterHomeScene();
   scenes::RegisterGameScene();
   RegisterDemoScene(e);
 }
