@@ -16,6 +16,7 @@ int Run(const Options& opt) {
   engine::EngineConfig cfg;
   if (opt.headless) {
     cfg.backend = opt.screenshot.empty() ? engine::Backend::None : engine::Backend::Offscreen;
+    cfg.renderEveryFrame = false;  // the screenshot draws the last frame itself
   } else {
     cfg.backend = engine::Backend::Window;
     cfg.paceToRealTime = true;
@@ -41,7 +42,10 @@ int Run(const Options& opt) {
     return 2;
   }
 
-  std::string first = opt.scene.empty() ? eng.scenes().firstRegistered() : opt.scene;
+  // The bot plays: it starts in the game itself unless asked to start elsewhere.
+  std::string first = !opt.scene.empty() ? opt.scene
+                      : opt.autoplay && eng.scenes().Has("GameScene") ? std::string("GameScene")
+                                                                      : eng.scenes().firstRegistered();
   if (first.empty() || !eng.scenes().LoadSceneNow(first)) {
     std::fprintf(stderr, "knife: no scene named '%s'\n", first.c_str());
     return 2;

@@ -94,8 +94,19 @@ void AutoPlayer::Track() {
 void AutoPlayer::HandlePanels() {
   double now = Time::time();
   if (now < nextPanelAction_) return;
-  // The ad stand-in's full-screen ad: closed as soon as it lets us.
-  if (Clicked("adCloseBtn")) {
+  // A full-screen ad: a player closes an interstitial at once, but sits out a rewarded ad's
+  // countdown (read off the screen) so the reward is granted.
+  if (GameObject* close = UI::FindActiveByName("adCloseBtn")) {
+    GameObject* page = close->parentObject();
+    Transform* cd = page ? page->transform().Find("adCountdown") : nullptr;
+    Text* t = cd ? cd->gameObject()->GetComponent<Text>() : nullptr;
+    bool counting = t && t->text().rfind("Reward in", 0) == 0;
+    if (!counting) Clicked("adCloseBtn");
+    nextPanelAction_ = now + 0.5;
+    return;
+  }
+  // The cash-reward service's pages (the slot page at a break): closed like a player would.
+  if (Clicked("brivoCloseBtn")) {
     nextPanelAction_ = now + 0.5;
     return;
   }

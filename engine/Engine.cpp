@@ -106,7 +106,7 @@ bool Engine::Step() {
   scenes_->ProcessPendingLoad();
   prefs_->Commit();
   audio_->Update();
-  if (cfg_.backend != Backend::None) renderer_->Render();
+  if (cfg_.backend != Backend::None && cfg_.renderEveryFrame) renderer_->Render();
   if (cfg_.paceToRealTime) {
     double target = lastWall_ + cfg_.fixedDt;
     double after = WallSeconds();

@@ -39,6 +39,7 @@ struct EngineConfig {
   double fixedDt = 1.0 / 60.0;
   bool paceToRealTime = false;    // windowed runs wait for the frame's wall time
   bool audio = false;             // open the audio device (off when headless)
+  bool renderEveryFrame = true;   // off: an off-screen run draws only when a screenshot is taken
   std::string saveDir;            // preference store and saved files; empty = a fresh temp dir
   std::string settingsFile;       // extra settings layered over data/settings.json
   uint64_t seed = 0;              // 0 = seeded from the clock
