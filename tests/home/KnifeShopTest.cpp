@@ -47,6 +47,19 @@ TEST_F(KnifeShopTest, FreshInstallHasOnlyKnifeZeroChosenAndUnlocked) {
   EXPECT_TRUE(shop->ItemAt(5)->knifeImage->transform().GetChild(0)->gameObject()->activeSelf());
 }
 
+TEST_F(KnifeShopTest, StoredChoiceThatIsNoUnlockedKnifeFallsBackToKnifeZero) {
+  for (int stored : {57, -3, 5}) {
+    MakeEngine(Backend::None, 540, 960);
+    SetMode("apple");
+    PlayerPrefs::SetInt(GameManager::kSelectedKnifeKey, stored);
+    LoadHome();
+    ASSERT_NE(KnifeShop::intance, nullptr);
+    EXPECT_EQ(GameManager::SelectedKnifeIndex(), 0) << stored;
+    EXPECT_TRUE(KnifeShop::intance->ItemAt(0)->selected());
+    EXPECT_EQ(GameManager::selectedKnifeTemplate, KnifeTemplate::Shop(0));
+  }
+}
+
 TEST_F(KnifeShopTest, UnlockForApples) {
   struct Case {
     int apples;
