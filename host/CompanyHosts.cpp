@@ -40,9 +40,13 @@ std::string EventLog::Line(const std::string& cls, const std::string& method, co
         },
         args[i]);
   }
-  nlohmann::json line = {{"class", cls}, {"method", method}, {"args", a}};
+  // Keys in the record's documented order, so a person reading the file sees class, method, args.
+  nlohmann::ordered_json line;
+  line["class"] = cls;
+  line["method"] = method;
+  line["args"] = a;
   // Invalid UTF-8 in a host string must not stop the record.
-  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 void EventLog::Append(const std::string& cls, const std::string& method, const engine::HostArgs& args,
