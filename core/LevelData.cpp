@@ -207,7 +207,17 @@ LevelData LevelData::BuiltIn() {
   return d;
 }
 
+namespace {
+std::shared_ptr<const LevelData>& Override() {
+  static std::shared_ptr<const LevelData> data;
+  return data;
+}
+}  // namespace
+
+void LevelData::SetDefault(std::shared_ptr<const LevelData> data) { Override() = std::move(data); }
+
 std::shared_ptr<const LevelData> LevelData::Default() {
+  if (Override()) return Override();
   static std::shared_ptr<const LevelData> cached;
   if (cached) return cached;
   auto data = std::make_shared<LevelData>();

@@ -57,6 +57,8 @@ struct LevelData {
   // The game's level data from the resource "levels/levels", parsed once and shared. A missing or
   // unusable file is logged and replaced by a small built-in set, so a game can always be played.
   static std::shared_ptr<const LevelData> Default();
+  // Replaces what Default() gives (tests and the level tools); null goes back to the file's data.
+  static void SetDefault(std::shared_ptr<const LevelData> data);
   // A plain turning target, used when the authored data cannot be read.
   static LevelData BuiltIn();
 };
