@@ -14,11 +14,15 @@
 #include "scenes/GameScene.h"
 #include "services/GameMain.h"
 #include "tests/core/GameFixture.h"
+#include "tests/common/LaunchJournal.h"
 #include "tests/host/MoneyFixture.h"
 
 using namespace moneytest;
 
 namespace {
+
+using testutil::Journal;
+using JournalingHost = testutil::LaunchJournal;
 
 // In front of the cash-reward host: the events the game launched, in order.
 class LaunchRecorder : public engine::HostClass {
@@ -126,30 +130,6 @@ TEST_F(MoneyRun, AServiceThatFailsEveryAnswerCreditsNothingAndTheGameGoesOn) {
 #include <random>
 
 namespace {
-
-struct Journal {
-  int fd = -1;
-  explicit Journal(const std::string& path) { fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644); }
-  void Line(const std::string& s) {
-    std::string l = s + "\n";
-    if (::write(fd, l.data(), l.size()) < 0) std::_Exit(3);
-  }
-};
-
-// Journals each launch before the host library sees it.
-class JournalingHost : public engine::HostClass {
- public:
-  JournalingHost(std::shared_ptr<engine::HostClass> inner, Journal* j) : inner_(std::move(inner)), journal_(j) {}
-  engine::HostResult Call(const std::string& method, const engine::HostArgs& args) override {
-    if (method == "launchEvent" && !args.empty())
-      if (auto* e = std::get_if<int32_t>(&args[0])) journal_->Line("L " + std::to_string(*e));
-    return inner_->Call(method, args);
-  }
-
- private:
-  std::shared_ptr<engine::HostClass> inner_;
-  Journal* journal_;
-};
 
 engine::EngineConfig RunConfig(const std::string& dir, uint64_t seed) {
   engine::EngineConfig cfg;

@@ -1,0 +1,42 @@
+#pragma once
+// For crash tests of the money loop: a journal of launched reward events written ahead of the
+// host library, so a process killed at any moment leaves a record to check the ledger against.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "engine/HostBridge.h"
+
+namespace testutil {
+
+// Lines appended with one write() each, so a killed process leaves whole lines.
+struct Journal {
+  int fd = -1;
+  explicit Journal(const std::string& path) { fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644); }
+  void Line(const std::string& s) {
+    std::string l = s + "\n";
+    if (::write(fd, l.data(), l.size()) < 0) std::_Exit(3);
+  }
+};
+
+// In front of the cash-reward host: journals "L <event>" for each launch before passing it on (a
+// kill in between leaves a launch with no ledger row, never a row with no launch).
+class LaunchJournal : public engine::HostClass {
+ public:
+  LaunchJournal(std::shared_ptr<engine::HostClass> inner, Journal* j) : inner_(std::move(inner)), journal_(j) {}
+  engine::HostResult Call(const std::string& method, const engine::HostArgs& args) override {
+    if (method == "launchEvent" && !args.empty())
+      if (auto* event = std::get_if<int32_t>(&args[0])) journal_->Line("L " + std::to_string(*event));
+    return inner_->Call(method, args);
+  }
+
+ private:
+  std::shared_ptr<engine::HostClass> inner_;
+  Journal* journal_;
+};
+
+}  // namespace testutil
