@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/GamePlayManager.h"
 #include "core/GeneralFunction.h"
 #include "core/RandomKnife.h"
 #include "engine/Texture.h"
 #include "home/CanvasHelper.h"
 #include "home/NewBieUI.h"
 #include "home/RatingPanel.h"
+#include "scenes/GameScene.h"
 #include "tests/home/HomeFixture.h"
 
 using namespace engine;
@@ -119,6 +121,21 @@ TEST_P(HomeLayoutTest, RandomKnifeOffer) {
   Seconds(2);
   ExpectLaidOut({"chooseKnifeBtn0", "chooseKnifeBtn1", "chooseKnifeBtn2", "randomClickBtn"});
   Shot("random_knife");
+}
+
+// The same offer as the game scene lays it out, over a game.
+TEST_P(HomeLayoutTest, RandomKnifeOfferInTheGame) {
+  scenes::RegisterGameScene();
+  SetMode("apple");
+  ASSERT_TRUE(eng->scenes().LoadSceneNow("GameScene"));
+  eng->RunFrames(5);
+  GamePlayManager* gm = GamePlayManager::instance;
+  ASSERT_TRUE(gm && gm->randomKnifeObj);
+  gm->randomKnifeObj->ShowView(true);
+  gm->randomKnifeObj->StartRandom();
+  Seconds(1.7);
+  ExpectLaidOut({"chooseKnifeBtn0", "chooseKnifeBtn1", "chooseKnifeBtn2", "randomClickBtn"});
+  Shot("random_knife_game");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HomeLayoutTest,
