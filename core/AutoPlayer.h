@@ -59,6 +59,7 @@ class AutoPlayer : public engine::Component {
   int lastLife_ = -1;
   bool wasGameOver_ = false;
   double nextPanelAction_ = 0;
+  double adSeenAt_ = -1;  // when the ad on screen appeared
   double waitingSince_ = -1;
   int knifeSeen_ = 0;
 };

@@ -22,6 +22,7 @@
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/Texture.h"
+#include "engine/Time.h"
 #include "engine/Tween.h"
 #include "home/Toast.h"
 #include "rewards/PropCtrl.h"
@@ -435,10 +436,14 @@ Routine GamePlayManager::ShowAdPopup() {
   }
   if (SoundManager::instance) SoundManager::instance->PlayTimerSound();
   float t = 1;
-  while (t > 0) {
+  // Steps are kept on a 0.1 s grid from the start: waiting 0.1 s after each step would add the
+  // rest of a frame every time and stretch the ten seconds by a sixth at 60 Hz.
+  const double start = Time::time();
+  for (int step = 1; t > 0; ++step) {
     if (Image* img = adTimerImage.get()) img->fillAmount = t;
     SetText(leftTimeText, std::to_string(int(t * 10)));
-    co_await Wait(0.1f);
+    const double due = start + 0.1 * step - 1e-4;
+    co_await Until([due] { return Time::time() >= due; });
     t -= 0.01f;
   }
   CancleAdsShow();
