@@ -185,13 +185,16 @@ void CircleMoney::Clear() {
 }
 
 std::string CircleMoney::GetMoneyStr(float v) {
-  const char* fmt = "%.2f";
-  if (v > 999) fmt = "%.0f";
-  else if (v > 99) fmt = "%.1f";
-  else if (v > 9) fmt = "%.2f";
-  else if (v > 0 && v < 0.0099f) fmt = "%.3f";
+  int decimals = 2;
+  if (v > 999) decimals = 0;
+  else if (v > 99) decimals = 1;
+  else if (v > 9) decimals = 2;
+  else if (v > 0 && v < 0.0099f) decimals = 3;
+  // Halves round away from zero, as the shown amounts always have.
+  double scale = std::pow(10.0, decimals);
+  double rounded = std::round(double(v) * scale) / scale;
   char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, double(v));
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
   return buf;
 }
 
