@@ -82,7 +82,7 @@ SelBtn* SelBtn::Create(const std::string& name, GameObject* parent, Vec2 offset)
 
 bool SettingUI::GmPanelAllowed() {
 #ifdef KNIFE_DEVELOPER_BUILD
-  return Settings::Global().GetBool("dev.gm_panel", false);
+  return Settings::Global().GetBool("developer.panels", false);
 #else
   return false;
 #endif

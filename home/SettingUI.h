@@ -2,7 +2,7 @@
 // The settings panel: sound and vibration switches, the contact e-mail, the privacy policy and the
 // terms of use, and a GM section for developers. The GM section credits nothing by itself but
 // changes how games are played (endless lives, a start stage), so it exists only in developer
-// builds (KNIFE_DEVELOPER_BUILD) with the setting "dev.gm_panel" turned on; a release build never
+// builds (KNIFE_DEVELOPER_BUILD) with the setting "developer.panels" turned on; a release build never
 // shows a way to reach it.
 #include <functional>
 

@@ -8,6 +8,9 @@
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // Tests talk to nothing outside this machine: the remote identifier download stays off unless a
+  // test points it at its own local server.
+  setenv("KNIFE_REMOTE_IDS_URL", "", 1);
   if (!std::getenv("KNIFE_TEST_VERBOSE")) engine::Log::SetQuiet(true);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

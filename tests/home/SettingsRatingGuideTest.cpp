@@ -80,7 +80,7 @@ TEST_F(SettingsTest, LinksAndContactMailComeFromTheBuildSettings) {
 }
 
 TEST_F(SettingsTest, GmSectionOnlyInDeveloperBuildsWithTheSettingOn) {
-  eng->settings().Set("dev.gm_panel", "true");
+  eng->settings().Set("developer.panels", "true");
   SettingUI* s = OpenSettings();
   ASSERT_NE(s, nullptr);
 #ifdef KNIFE_DEVELOPER_BUILD
@@ -88,7 +88,7 @@ TEST_F(SettingsTest, GmSectionOnlyInDeveloperBuildsWithTheSettingOn) {
   EXPECT_FALSE(s->gmPartObj->activeSelf());  // hidden whenever the panel starts
   ASSERT_TRUE(Click("gmBtn"));
   EXPECT_TRUE(s->gmPartObj->activeSelf());
-  eng->settings().Set("dev.gm_panel", "false");
+  eng->settings().Set("developer.panels", "false");
   s->gmPartObj->SetActive(false);
   s->ShowGmPart();
   EXPECT_FALSE(s->gmPartObj->activeSelf());
