@@ -221,7 +221,14 @@ void DrawQuad(const DrawContext& ctx, const Frame& f, const Rect& local, Texture
   float w = local.w * sx, h = local.h * sy;
   float cy = float(ctx.height) - c.y;
   SDL_FRect dst{c.x - w / 2, cy - h / 2, w, h};
-  SDL_FPoint center{std::fabs(w) / 2, std::fabs(h) / 2};
+  if (std::fabs(angle) < 0.01f && w > 0 && h > 0) {
+    // Upright quads get whole-pixel edges: neighbours (the pieces of a 9-slice) then share their
+    // edge pixel exactly instead of each rounding its own way and leaving a seam.
+    float x0 = std::round(dst.x), y0 = std::round(dst.y);
+    float x1 = std::round(dst.x + dst.w), y1 = std::round(dst.y + dst.h);
+    if (x1 > x0 && y1 > y0) dst = {x0, y0, x1 - x0, y1 - y0};
+  }
+  SDL_FPoint center{std::fabs(dst.w) / 2, std::fabs(dst.h) / 2};
   DrawTexture(ctx.sdl, tex, srcPx, dst, -angle, center, tint, false, false);
 }
 
