@@ -238,22 +238,20 @@ AutoplayStats RunAutoplay(Engine& e, const AutoplayOptions& options) {
   return s;
 }
 
-LevelCheckResult RunLevelCheck(Engine& e, std::ostream& out) {
+LevelCheckResult RunLevelCheck(Engine& e, std::ostream& out, int first, int count) {
   LevelCheckResult result;
-  GamePlayManager* probe = nullptr;
-  (void)probe;
   auto data = LevelData::Default();
   const int templates = int(data->circleTemplates.size());
   const int bosses = int(data->newBossTemplates.size());
-  int bossTurn = 0;
-  for (int i = 0; i < templates; ++i) {
+  const int end = count < 0 ? templates : std::min(templates, first + count);
+  for (int i = std::max(0, first); i < end; ++i) {
     int stage = i < 50 ? i + 1 : 51 + (i - 50);
     const CircleTemplate& tpl = data->circleTemplates[size_t(i)];
     int layouts = int(tpl.RandomLevels.size());
     for (int l = 0; l < layouts; ++l) {
       Circle::s_ForceLevelIndex = l;
       // Boss stages take their layouts from these entries: every boss look gets its turns.
-      GamePlayManager::s_ForceBossIndex = LevelRules::IsBossStage(stage) && bosses > 0 ? bossTurn++ % bosses : -1;
+      GamePlayManager::s_ForceBossIndex = LevelRules::IsBossStage(stage) && bosses > 0 ? (i / 5 + l) % bosses : -1;
       PropCtrl::s_StartLevel = stage;
       e.scenes().LoadSceneNow("GameScene");
       AutoplayOptions opt;

@@ -84,6 +84,7 @@ struct LevelCheckResult {
   int livesLost = 0;
   std::vector<std::string> failed;  // "Wood12 layout 7 (stage 12): ..."
 };
-LevelCheckResult RunLevelCheck(engine::Engine& e, std::ostream& out);
+// `first` and `count` pick a run of normal templates (count -1: to the end).
+LevelCheckResult RunLevelCheck(engine::Engine& e, std::ostream& out, int first = 0, int count = -1);
 
 }  // namespace core

@@ -136,6 +136,8 @@ ObjectTemplate Crack(int level, float targetRadius) {
     auto* sr = o->AddComponent<SpriteRenderer>(sprite);
     sr->SetSortingLayerName("Target");
     sr->sortingOrder = 11;
+    // Every hit adds one: each on its own is faint, so the wood splits up as the stage goes on.
+    sr->color = Color(1, 1, 1, 0.42f);
     return o;
   };
 }

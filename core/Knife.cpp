@@ -180,6 +180,7 @@ void KnifeCounter::setUpCounterAmount(int totalKnife) {
   for (int i = 0; i < totalKnife; ++i) {
     GameObject* icon = UI::CreateElement("knifeIcon", gameObject(), iconSize, {0, iconSpacing * float(i)}, {0.5f, 0.f});
     if (auto* rt = icon->GetComponent<RectTransform>()) rt->pivot = {0.5f, 0.f};
+    icon->transform().SetLocalRotation(iconTilt);
     auto* img = icon->AddComponent<Image>(activeSprite);
     img->raycastTarget = false;
     img->preserveAspect = true;

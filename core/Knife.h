@@ -62,8 +62,9 @@ class KnifeCounter : public engine::Component {
   static KnifeCounter* intance;
   std::shared_ptr<engine::Sprite> activeSprite;
   std::shared_ptr<engine::Sprite> deactiveSprite;
-  engine::Vec2 iconSize{56, 150};  // canvas units of one icon
-  float iconSpacing = 58;          // canvas units between icons, bottom to top
+  engine::Vec2 iconSize{32, 96};  // canvas units of one icon
+  float iconSpacing = 50;         // canvas units between icons, bottom to top
+  float iconTilt = -40;           // degrees; the icons lean like knives in a block
   std::vector<engine::CompRef<engine::Image>> iconList;
 
   void setUpCounterAmount(int totalKnife);

@@ -161,8 +161,8 @@ void BuildHud(GamePlayManager* gm, GameObject* canvas) {
   auto* kc = counter->AddComponent<KnifeCounter>();
   kc->activeSprite = Assets::LoadSprite("ui/knife_counter_full");
   kc->deactiveSprite = Assets::LoadSprite("ui/knife_counter_empty");
-  kc->iconSize = {40, 120};
-  kc->iconSpacing = 64;
+  kc->iconSize = {34, 102};
+  kc->iconSpacing = 54;
   gm->KnifeCounterObj = counter->ref();
 
   // The money panel on the target (money mode): anchored where the target's middle is.
@@ -237,9 +237,11 @@ void BuildContinue(GamePlayManager* gm, GameObject* canvas) {
   gm->moneyBrokenEffect = broken->gameObject()->ref();
   shellui::MakeText("scoreCaption", view, "SCORE", 46, {400, 60}, {0, -160}, Color(1, 1, 1, 0.7f));
   gm->adSocreLbl = shellui::MakeText("adSocreLbl", view, "0", 90, {400, 110}, {0, -240}, Color::White());
-  Button* watch = shellui::MakeArtButton("watchAdBtn", view, "ui/button_green", "   CONTINUE", {620, 170}, {0, -440});
-  Image* video = shellui::MakeImage("video", watch->gameObject(), "ui/video", {90, 90}, {-200, 4});
+  Button* watch = shellui::MakeArtButton("watchAdBtn", view, "ui/button_green", "", {620, 170}, {0, -440});
+  Image* video = shellui::MakeImage("video", watch->gameObject(), "ui/video", {96, 96}, {-190, 6});
   video->raycastTarget = false;
+  video->preserveAspect = true;
+  shellui::MakeText("Text", watch->gameObject(), "CONTINUE", 70, {420, 160}, {60, 4});
   watch->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->OnShowContinuesAds();
   });
@@ -280,22 +282,26 @@ void BuildGameOver(GamePlayManager* gm, GameObject* canvas) {
   restart->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->RestartGame();
   });
-  Button* home = IconButton("homeBtn", view, "ui/home", "ui/button_blue", {-300, -600}, "");
+  Button* home = IconButton("homeBtn", view, "ui/home", "ui/button_blue", {-230, -580}, "");
   home->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->BackToHome();
   });
-  Button* shop = IconButton("shopBtn", view, "ui/shop", "ui/button_orange", {-100, -600}, "");
+  Button* shop = IconButton("shopBtn", view, "ui/shop", "ui/button_orange", {0, -580}, "");
   shop->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->OpenShop();
   });
-  Button* settings = IconButton("settingsBtn", view, "ui/settings", "ui/button_blue", {100, -600}, "");
+  Button* settings = IconButton("settingsBtn", view, "ui/settings", "ui/button_blue", {230, -580}, "");
   settings->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->SettingClick();
   });
-  Button* lucky = IconButton("luckyDrawBtn", view, "ui/lucky", "ui/button_red", {300, -600}, "");
+  // The lucky draw (money mode) gets a row of its own under the others.
+  Button* lucky = shellui::MakeArtButton("luckyDrawBtn", view, "ui/button_red", "", {520, 150}, {0, -790});
+  Image* luckyIcon = shellui::MakeImage("icon", lucky->gameObject(), "ui/lucky", {100, 100}, {-170, 6});
+  luckyIcon->raycastTarget = false;
+  shellui::MakeText("Text", lucky->gameObject(), "LUCKY DRAW", 56, {360, 140}, {50, 4});
   gm->luckyDrawBtn = lucky;
 
-  GameObject* daily = UI::CreateElement("dailyRewardCtrl", view, {860, 200}, {0, -820});
+  GameObject* daily = UI::CreateElement("dailyRewardCtrl", view, {860, 200}, {0, 640});
   daily->SetActive(false);
   gm->dailyRewardCtrl = daily->ref();
   GameObject* recommend = UI::CreateElement("recommendObj", view, {860, 200}, {0, 820});

@@ -160,4 +160,13 @@ TEST_F(GameFlowTest, RestartAndHomeButtonsReportAndLeave) {
   EXPECT_TRUE(homeLoaded);
   EXPECT_EQ(Strs(StatArgs("knife_home_return")),
             (std::vector<std::string>{std::to_string(GlobalConfig::ID_103), "knife_home_return", "", "4", ""}));
+  // The lucky draw leaves with its own event (entrance "2").
+  LoadGame();
+  bool drawLoaded = false;
+  eng->scenes().Register("LuckyDrawScene", 2, [&] { drawLoaded = true; });
+  gm()->OnOpenLuckyDraw();
+  eng->RunFrames(2);
+  EXPECT_TRUE(drawLoaded);
+  EXPECT_EQ(Strs(StatArgs("lhj_show")),
+            (std::vector<std::string>{std::to_string(GlobalConfig::ID_103), "lhj_show", "", "", "2"}));
 }

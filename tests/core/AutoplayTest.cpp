@@ -1,0 +1,88 @@
+// The bot: a hundred stages in a row on the authored levels for most seeds, its summary line, and
+// the level check over every template and layout.
+#include "GameFixture.h"
+
+#include <regex>
+#include <sstream>
+
+#include "ads/AdCtrl.h"
+#include "core/AutoPlayer.h"
+#include "host/RegisterAll.h"
+#include "engine/Random.h"
+
+using namespace coretest;
+
+class AutoplayTest : public GameTest {};
+
+TEST_F(AutoplayTest, HundredStagesWithoutGameOverForAtLeastNineSeedsOfTen) {
+  int good = 0;
+  std::ostringstream report;
+  for (uint64_t seed = 1; seed <= 10; ++seed) {
+    ResetProcessState();
+    engine::Random::Global().Seed(seed);
+    LoadGame();
+    core::AutoplayOptions o;
+    o.stages = 100;
+    core::AutoplayStats s = core::RunAutoplay(*eng, o);
+    report << "seed " << seed << ": cleared " << s.stagesCleared << ", lives lost " << s.livesLost << ", knives "
+           << s.knives << ", game over " << s.gameOver << "\n";
+    EXPECT_GT(s.knives, 100 * 5) << "a stage holds five knives at least";
+    if (s.stagesCleared >= 100 && !s.gameOver) ++good;
+  }
+  EXPECT_GE(good, 9) << report.str();
+  std::printf("%s", report.str().c_str());
+}
+
+TEST_F(AutoplayTest, SummaryLineHasEveryField) {
+  LoadGame();
+  core::AutoplayOptions o;
+  o.stages = 2;
+  core::AutoPlayer* bot = core::StartAutoplay(*eng, o);
+  ASSERT_TRUE(RunUntil([] { return core::AutoplayFinished(); }, 120));
+  EXPECT_EQ(bot->stats.stagesCleared, 2);
+  std::string line = core::AutoplaySummary(0.5);
+  std::regex want(R"(autoplay: stages_cleared=2 lives_lost=\d+ continues=0 knives=\d+ sim_s=[0-9.]+ wall_s=0\.50 game_over=0)");
+  EXPECT_TRUE(std::regex_match(line, want)) << line;
+}
+
+TEST_F(AutoplayTest, BotTakesTheContinueOfferOnlyWhenAllowed) {
+  host::RegisterAll(*eng);
+  eng->host().Register("com.korv.companysdk.statistic.KorvStatisticsManager", stats);
+  struct Case { bool continues; } cases[] = {{false}, {true}};
+  for (const Case& c : cases) {
+    ResetProcessState();
+    LevelData::SetDefault(Levels(Tpl("W", 4, Turning(-120))));
+    LoadGame();
+    if (!AdCtrl::instance()) engine::GameObject::Create("adctrl")->AddComponent<AdCtrl>();
+    core::AutoplayOptions o;
+    o.stages = 3;
+    o.continues = c.continues;
+    core::AutoPlayer* bot = core::StartAutoplay(*eng, o);
+    engine::CompRef<core::AutoPlayer> ref(bot);
+    RunSeconds(2);
+    // Three knives lost in a row, as three bounces would report them.
+    for (int i = 0; i < 3; ++i) gm()->GameOver();
+    ASSERT_TRUE(RunUntil([&] { return core::AutoplayFinished(); }, 120)) << "continues " << c.continues;
+    EXPECT_EQ(ref->stats.gameOver, !c.continues);
+    EXPECT_EQ(ref->stats.continues, c.continues ? 1 : 0);
+    EXPECT_EQ(ref->stats.livesLost, 3);
+    EXPECT_EQ(ref->stats.stagesCleared >= 3, c.continues);
+    engine::GameObject::Destroy(ref->gameObject());
+    eng->RunFrames(1);
+  }
+}
+
+// The level check, a few templates at a time.
+class LevelCheck : public GameTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LevelCheck, EveryLayoutOfTheseTemplatesCanBeCleared) {
+  LoadGame();
+  std::ostringstream out;
+  core::LevelCheckResult r = core::RunLevelCheck(*eng, out, GetParam() * 5, 5);
+  EXPECT_EQ(r.runs, 5 * 19);
+  EXPECT_EQ(r.failures, 0) << out.str();
+  // The report is the level check tool's output (tools/levelcheck).
+  std::printf("%s", out.str().c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, LevelCheck, ::testing::Range(0, 11));
