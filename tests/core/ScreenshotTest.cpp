@@ -70,3 +70,20 @@ TEST_F(ScreenshotTest, StageInPlayAndGameOver) {
   RunSeconds(0.5);
   Check(Shot("game_over.png"));
 }
+
+TEST_F(ScreenshotTest, BossBannerAndMoneyPieces) {
+  // Money mode: the apples are money pieces and the target carries its money panel.
+  GameMain::IsCommonUser = false;
+  LevelVariation lv = Layout();
+  lv.AppleAngles = {0, 90, 180, 270};
+  LevelData::SetDefault(Levels(Tpl("Wood", 3, Turning(-60), lv), "CheeseBoss"));
+  LoadGame(4);
+  ASSERT_TRUE(gm()->circleMoney->gameObject()->activeSelf());
+  Check(Shot("game_money.png"));
+  ClearStage(60);
+  RunSeconds(0.6);  // the boss banner has popped in
+  Check(Shot("game_boss_intro.png"));
+  ASSERT_TRUE(RunUntil([&] { return circle() != nullptr; }, 2));
+  RunSeconds(1.0);
+  Check(Shot("game_boss.png"));
+}
