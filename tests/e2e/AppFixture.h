@@ -177,10 +177,10 @@ class AppTest : public ::testing::Test {
     return !img || !img->gameObject()->activeInHierarchy() || img->color.a <= 0.01f;
   }
   // A throw into a free gap: the knife sticks.
-  bool StickOne() {
+  bool StickOne(float minGap = 20) {
     Circle* c = circle();
     int before = c ? c->hitCount() : 0;
-    if (!ThrowWhen([](float m) { return m > 20.f; })) return false;
+    if (!ThrowWhen([minGap](float m) { return m > minGap; })) return false;
     return WaitFor([&] { return circle() && circle()->hitCount() > before; }, 1);
   }
   // A throw straight onto a stuck knife: it bounces and, half a second later, costs a life.

@@ -15,6 +15,19 @@ namespace {
 
 class FullRun : public e2e::AppTest {
  protected:
+  // A first start in money mode opens with the guide ("got it" closes it), then the first-reward
+  // panel once the cash-reward client has the balance: claimed, it pays and closes.
+  void PastTheWelcome() {
+    ASSERT_TRUE(WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 2));
+    ASSERT_TRUE(Click("CloseBtn"));
+    EXPECT_FALSE(NewBieUI::s_Instance->IsShow());
+    if (WaitVisible("m_ClickOutBtn", 3)) {
+      ASSERT_TRUE(Click("m_ClickOutBtn"));
+      EXPECT_TRUE(WaitFor([] { return !Visible("m_ClickOutBtn"); }, 6)) << "the first-reward panel stays";
+      EXPECT_GT(RewardCtrl::GetMyMoneyUS(), 0.f) << "the first reward was not paid";
+    }
+    eng->RunSeconds(2.5);  // toasts and money effects settle
+  }
   // Loses the game's three lives; the continue offer opens with the last.
   void LoseAllLives() {
     for (int left = 2; left >= 0; --left) {
@@ -54,17 +67,7 @@ class FullRun : public e2e::AppTest {
 TEST_F(FullRun, HomePlayLoseContinueDeclineRestartHomeShopGift) {
   Launch("money");
 
-  // A first start in money mode opens with the guide; "got it" closes it.
-  ASSERT_TRUE(WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 2));
-  ASSERT_TRUE(Click("CloseBtn"));
-  EXPECT_FALSE(NewBieUI::s_Instance->IsShow());
-  // The first-reward panel comes once the cash-reward client has the balance: claim it.
-  if (WaitVisible("m_ClickOutBtn", 3)) {
-    ASSERT_TRUE(Click("m_ClickOutBtn"));
-    EXPECT_TRUE(WaitFor([] { return !Visible("m_ClickOutBtn"); }, 6)) << "the first-reward panel stays";
-    EXPECT_GT(RewardCtrl::GetMyMoneyUS(), 0.f) << "the first reward was not paid";
-  }
-  eng->RunSeconds(2.5);  // toasts and money effects settle
+  ASSERT_NO_FATAL_FAILURE(PastTheWelcome());
   ASSERT_NE(MainMenu::intance, nullptr);
   EXPECT_TRUE(Visible("playBtn"));
   EXPECT_TRUE(Visible("cashBtn")) << "money mode shows the cash-out button";
@@ -175,6 +178,24 @@ TEST_F(FullRun, HomePlayLoseContinueDeclineRestartHomeShopGift) {
   EXPECT_NEAR(GameManager::RemendingTimeSpanForGift(), 480 * 60.0, 5.0);
   ASSERT_NE(Toast::instance, nullptr);
   EXPECT_EQ(Toast::instance->currentText(), "You got " + std::to_string(got) + " Apples");
+}
+
+// In money mode the game-over panel carries the daily reward card: the real card, with its bar
+// and claim buttons, not an empty place for it.
+TEST_F(FullRun, GameOverPanelInMoneyModeCarriesTheDailyCard) {
+  Launch("money");
+  ASSERT_NO_FATAL_FAILURE(PastTheWelcome());
+  ASSERT_TRUE(Click("playBtn"));
+  ASSERT_TRUE(InScene("GameScene", 3));
+  ASSERT_TRUE(WaitFor([] { return gm() && readyKnife(); }, 3));
+  LoseAllLives();
+  ASSERT_TRUE(Click("noThanksBtn"));
+  ASSERT_TRUE(WaitFor([] { return Shown(gm()->gameOverView); }, 3));
+  GameObject* card = gm()->dailyRewardCtrl.get();
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(card->activeInHierarchy());
+  EXPECT_NE(card->GetComponent<DailyRewardCtrl>(), nullptr) << "the game-over panel has no daily reward card in it";
+  EXPECT_FALSE(card->transform().children().empty()) << "the daily card's place is empty";
 }
 
 // The phone's back key on the home menu: the first press warns, a second within 3 s quits.
