@@ -49,11 +49,11 @@ void MaxSdkHost::BuildOverlay() {
   GameObject* card = UI::CreateElement("adCard", page, {860, 1100}, {0, 60});
   auto* cardImg = card->AddComponent<Image>();
   cardImg->sprite = Assets::LoadSprite("ui/panel");
-  cardImg->color = Color::RGB(255, 214, 102);
+  cardImg->color = Color::White();
   cardImg->raycastTarget = false;
-  AddText(card, "adTitle", {780, 140}, {0, 380}, "TOWER STACK 3D", 78, Color::RGB(60, 30, 10));
+  AddText(card, "adTitle", {780, 140}, {0, 380}, "TOWER STACK 3D", 78, Color::RGB(255, 214, 102));
   AddText(card, "adBody", {760, 300}, {0, 80}, "Stack the blocks as high\nas you can!\nFree to play", 52,
-          Color::RGB(90, 50, 20), false);
+          Color::RGB(235, 235, 250), false);
   GameObject* install = UI::CreateButton("adInstallBtn", card, {520, 150}, {0, -330}, "INSTALL", Color::White());
   if (auto* img = install->GetComponent<Image>()) img->sprite = Assets::LoadSprite("ui/button_green");
   if (auto* b = install->GetComponent<Button>())
@@ -102,7 +102,7 @@ void MaxSdkHost::UpdateBanner() {
     canvas = UI::CreateCanvas("MaxSdkBanner", kBannerOrder, 0.5f);
     GameObject::DontDestroyOnLoad(canvas);
     banner_ = canvas->ref();
-    GameObject* strip = UI::CreateElement("bannerStrip", canvas, {1080, 150}, {0, 75}, {0.5f, 0});
+    GameObject* strip = UI::CreateElement("bannerStrip", canvas, {1080, 120}, {0, 60}, {0.5f, 0});
     auto* img = strip->AddComponent<Image>();
     img->color = Color::RGB(245, 245, 250);
     auto* b = strip->AddComponent<Button>();
@@ -111,8 +111,8 @@ void MaxSdkHost::UpdateBanner() {
         s->engine_.host().SendMessage("MaxSdkCallbacks", "ForwardEvent",
                                       R"({"name":"OnBannerAdClickedEvent","adUnitId":")" + s->bannerId_ + "\"}");
     });
-    AddText(strip, "bannerText", {900, 120}, {40, 0}, "Tower Stack 3D - play free now!", 44, Color::RGB(40, 40, 60));
-    AddText(strip, "bannerTag", {90, 60}, {-480, 30}, "AD", 30, Color::RGB(120, 120, 140));
+    AddText(strip, "bannerText", {900, 100}, {40, 0}, "Tower Stack 3D - play free now!", 42, Color::RGB(40, 40, 60));
+    AddText(strip, "bannerTag", {90, 50}, {-480, 25}, "AD", 28, Color::RGB(120, 120, 140));
   }
   canvas->SetActive(true);
 }

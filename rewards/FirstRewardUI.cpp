@@ -135,6 +135,7 @@ FirstReward* FirstReward::Create(GameObject* canvas) {
   f->m_MoneyText2 = amount2;
   f->m_ClickOutBtn = claim;
   f->m_GetRewardPage = page->ref();
+  page->SetActive(false);  // the result page waits for a claim; hidden now so it never takes the tap meant for CLAIM
   f->m_GetRewardText = got;
   f->m_GetRewardEffectAni = prizeAnim;
   f->m_StarEffect = star;

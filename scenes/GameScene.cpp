@@ -1,5 +1,8 @@
 #include "scenes/GameScene.h"
 
+#include "rewards/DailyRewardCtrl.h"
+#include "rewards/GameSceneRewards.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -295,15 +298,20 @@ void BuildGameOver(GamePlayManager* gm, GameObject* canvas) {
     if (GamePlayManager::instance) GamePlayManager::instance->SettingClick();
   });
   // The lucky draw (money mode) gets a row of its own under the others.
-  Button* lucky = shellui::MakeArtButton("luckyDrawBtn", view, "ui/button_red", "", {520, 150}, {0, -790});
+  Button* lucky = shellui::MakeArtButton("luckyDrawBtn", view, "ui/button_red", "", {520, 150}, {0, -750});
   Image* luckyIcon = shellui::MakeImage("icon", lucky->gameObject(), "ui/lucky", {100, 100}, {-170, 6});
   luckyIcon->raycastTarget = false;
   shellui::MakeText("Text", lucky->gameObject(), "LUCKY DRAW", 56, {360, 140}, {50, 4});
   gm->luckyDrawBtn = lucky;
 
-  GameObject* daily = UI::CreateElement("dailyRewardCtrl", view, {860, 200}, {0, 640});
-  daily->SetActive(false);
-  gm->dailyRewardCtrl = daily->ref();
+  // The daily reward card of money mode, shown (and refreshed) when the panel opens.
+  GameSceneRewards rewards = GameSceneRewards::Attach(canvas, view, {0, 600});
+  if (rewards.daily) {
+    GameObject* daily = rewards.daily->gameObject();
+    daily->transform().SetLocalScale({0.72f, 0.72f});  // fits between the top bar and the score
+    daily->SetActive(false);
+    gm->dailyRewardCtrl = daily->ref();
+  }
   GameObject* recommend = UI::CreateElement("recommendObj", view, {860, 200}, {0, 820});
   recommend->SetActive(false);
   gm->recommendObj = recommend->ref();
