@@ -102,7 +102,7 @@ void MaxSdkHost::UpdateBanner() {
     canvas = UI::CreateCanvas("MaxSdkBanner", kBannerOrder, 0.5f);
     GameObject::DontDestroyOnLoad(canvas);
     banner_ = canvas->ref();
-    GameObject* strip = UI::CreateElement("bannerStrip", canvas, {1080, 120}, {0, 60}, {0.5f, 0});
+    GameObject* strip = UI::CreateElement("bannerStrip", canvas, {1080, 120}, {0, 0}, {0.5f, 0});  // pivot at the anchor: flush with the bottom edge
     auto* img = strip->AddComponent<Image>();
     img->color = Color::RGB(245, 245, 250);
     auto* b = strip->AddComponent<Button>();
