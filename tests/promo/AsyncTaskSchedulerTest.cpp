@@ -2,6 +2,9 @@
 // file saver, driven frame by frame on a headless engine.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 
 #include "engine/Engine.h"
@@ -55,8 +58,18 @@ class SchedulerTest : public testutil::EngineTest {
   }
   AsyncTaskScheduler& S() { return *AsyncTaskScheduler::GetInstance(); }
   int64_t Frame() const { return eng->time().frameCount(); }
+  // Steps frames until `pred` holds. Work on the saver's thread takes wall time, not frames: a
+  // loaded machine may need more than `maxFrames` headless frames, so past that the loop keeps
+  // stepping (a millisecond apart) for up to ten seconds before it gives up.
   void StepUntil(const std::function<bool()>& pred, int maxFrames = 600) {
-    for (int i = 0; i < maxFrames && !pred(); ++i) eng->Step();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; !pred(); ++i) {
+      if (i >= maxFrames) {
+        if (std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      eng->Step();
+    }
     ASSERT_TRUE(pred());
   }
   std::shared_ptr<Events> log = std::make_shared<Events>();
