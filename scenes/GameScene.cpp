@@ -2,6 +2,7 @@
 
 #include "rewards/DailyRewardCtrl.h"
 #include "rewards/GameSceneRewards.h"
+#include "rewards/MoneyEffect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,23 +103,6 @@ class PopIn : public Component {
   }
 };
 
-// The small "+$0.05" that rises from the money panel (shown while a piece is being booked).
-class RiseAndFade : public Component {
- protected:
-  void OnEnable() override {
-    if (auto* rt = GetComponent<RectTransform>()) start_ = rt->anchoredPosition;
-    t_ = 0;
-  }
-  void Update() override {
-    t_ += Time::deltaTime();
-    if (auto* rt = GetComponent<RectTransform>()) rt->anchoredPosition = start_ + Vec2{0, 120.f * std::min(t_, 0.8f)};
-    if (t_ > 0.9f) gameObject()->SetActive(false);
-  }
- private:
-  Vec2 start_;
-  float t_ = 0;
-};
-
 GameObject* StarEffect(const std::string& name, Vec2 at) {
   GameObject* o = Effects::StarBurst()(nullptr);
   o->SetName(name);
@@ -179,13 +163,6 @@ void BuildHud(GamePlayManager* gm, GameObject* canvas) {
   cm->moneyText = mt;
   money->SetActive(false);
   gm->circleMoney = cm;
-  Text* gain = shellui::MakeText("moneyEffect", hud, "", 56, {300, 90}, {0, 90}, kGold, {0.5f, circleY});
-  gain->gameObject()->AddComponent<RiseAndFade>();
-  gain->gameObject()->SetActive(false);
-  gm->moneyEffect = gain->gameObject()->ref();
-  GameObject* big = StarEffect("moneyBigEffect", kCirclePoint);
-  gm->moneyBigEffect = big->ref();
-
   // Boss banners.
   auto banner = [&](const std::string& name, const std::string& text) {
     Image* img = shellui::MakeImage(name, hud, "ui/boss_banner", {900, 220}, {0, -560}, {0.5f, 1});
@@ -267,51 +244,54 @@ void BuildGameOver(GamePlayManager* gm, GameObject* canvas) {
   gm->gameOverBG = Background(bgObj, "bg/bg_normal", "bg/bg_boss");
   shellui::MakeDim("dim", view, 0.35f);
 
-  Image* panel = shellui::MakePanel("panel", view, "ui/panel", {860, 820}, {0, 260});
+  Image* panel = shellui::MakePanel("panel", view, "ui/panel", {860, 640}, {0, 100});
   GameObject* p = panel->gameObject();
-  shellui::MakeText("title", p, "GAME OVER", 92, {800, 130}, {0, 300}, Color::White());
-  shellui::MakeText("scoreCaption", p, "SCORE", 48, {600, 60}, {0, 180}, Color(1, 1, 1, 0.75f));
-  gm->gameOverSocreLbl = shellui::MakeText("gameOverSocreLbl", p, "0", 180, {700, 220}, {0, 40}, Color::White());
-  gm->gameOverStageLbl = shellui::MakeText("gameOverStageLbl", p, "Level 1", 64, {700, 90}, {0, -120}, kGold);
-  Image* best = shellui::MakeImage("newBestScore", p, "ui/star", {150, 150}, {270, 70});
+  shellui::MakeText("title", p, "GAME OVER", 92, {800, 130}, {0, 230}, Color::White());
+  shellui::MakeText("scoreCaption", p, "SCORE", 48, {600, 60}, {0, 125}, Color(1, 1, 1, 0.75f));
+  gm->gameOverSocreLbl = shellui::MakeText("gameOverSocreLbl", p, "0", 170, {700, 200}, {0, 0}, Color::White());
+  gm->gameOverStageLbl = shellui::MakeText("gameOverStageLbl", p, "Level 1", 64, {700, 90}, {0, -145}, kGold);
+  Image* best = shellui::MakeImage("newBestScore", p, "ui/star", {150, 150}, {270, 30});
   best->raycastTarget = false;
   shellui::MakeText("label", best->gameObject(), "NEW BEST!", 40, {300, 60}, {0, -100}, kGold);
   best->gameObject()->SetActive(false);
   gm->newBestScore = best->gameObject()->ref();
-  Text* bestLine = shellui::MakeText("bestScore", p, "", 44, {700, 60}, {0, -220}, Color(1, 1, 1, 0.8f));
+  Text* bestLine = shellui::MakeText("bestScore", p, "", 44, {700, 60}, {0, -235}, Color(1, 1, 1, 0.8f));
   gm->gameOverBestLbl = bestLine;
 
-  Button* restart = shellui::MakeArtButton("restartBtn", view, "ui/button_green", "RESTART", {620, 180}, {0, -320});
+  Button* restart = shellui::MakeArtButton("restartBtn", view, "ui/button_green", "RESTART", {620, 180}, {0, -345});
   restart->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->RestartGame();
   });
-  Button* home = IconButton("homeBtn", view, "ui/home", "ui/button_blue", {-230, -580}, "");
+  Button* home = IconButton("homeBtn", view, "ui/home", "ui/button_blue", {-230, -560}, "");
   home->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->BackToHome();
   });
-  Button* shop = IconButton("shopBtn", view, "ui/shop", "ui/button_orange", {0, -580}, "");
+  Button* shop = IconButton("shopBtn", view, "ui/shop", "ui/button_orange", {0, -560}, "");
   shop->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->OpenShop();
   });
-  Button* settings = IconButton("settingsBtn", view, "ui/settings", "ui/button_blue", {230, -580}, "");
+  Button* settings = IconButton("settingsBtn", view, "ui/settings", "ui/button_blue", {230, -560}, "");
   settings->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->SettingClick();
   });
   // The lucky draw (money mode) gets a row of its own under the others.
-  Button* lucky = shellui::MakeArtButton("luckyDrawBtn", view, "ui/button_red", "", {520, 150}, {0, -750});
+  Button* lucky = shellui::MakeArtButton("luckyDrawBtn", view, "ui/button_red", "", {520, 150}, {0, -730});
   Image* luckyIcon = shellui::MakeImage("icon", lucky->gameObject(), "ui/lucky", {100, 100}, {-170, 6});
   luckyIcon->raycastTarget = false;
-  shellui::MakeText("Text", lucky->gameObject(), "LUCKY DRAW", 56, {360, 140}, {50, 4});
+  shellui::MakeText("Text", lucky->gameObject(), "LUCKY DRAW", 46, {380, 140}, {50, 4});
   gm->luckyDrawBtn = lucky;
 
   // The daily reward card of money mode, shown (and refreshed) when the panel opens.
   GameSceneRewards rewards = GameSceneRewards::Attach(canvas, view, {0, 600});
   if (rewards.daily) {
     GameObject* daily = rewards.daily->gameObject();
-    daily->transform().SetLocalScale({0.72f, 0.72f});  // fits between the top bar and the score
+    daily->transform().SetLocalScale({0.56f, 0.56f});  // fits between the top bar and the score
     daily->SetActive(false);
     gm->dailyRewardCtrl = daily->ref();
   }
+  // The money effects: one for each paid apple, one that flies the stage's money home.
+  if (rewards.small) gm->moneyEffect = rewards.small->gameObject()->ref();
+  if (rewards.big) gm->moneyBigEffect = rewards.big->gameObject()->ref();
   GameObject* recommend = UI::CreateElement("recommendObj", view, {860, 200}, {0, 820});
   recommend->SetActive(false);
   gm->recommendObj = recommend->ref();
