@@ -1,6 +1,7 @@
 #include "core/GamePlayManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "ads/AdCtrl.h"
@@ -44,9 +45,10 @@ void SetActive(const ObjRef& r, bool on) {
 void SetText(const CompRef<Text>& t, const std::string& s) {
   if (Text* p = t.get()) p->SetText(s);
 }
+// "#0.0": one decimal, halves away from zero.
 std::string Format1(float v) {
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%.1f", double(v));
+  std::snprintf(buf, sizeof buf, "%.1f", std::round(double(v) * 10.0) / 10.0);
   return buf;
 }
 }  // namespace
