@@ -1,5 +1,5 @@
-// The bot: a hundred stages in a row on the authored levels for most seeds, its summary line, and
-// the level check over every template and layout.
+// The bot: a hundred stages in a row on the authored levels, its summary line, the continue offer,
+// and the level check over every template and layout.
 #include "GameFixture.h"
 
 #include <regex>
@@ -14,24 +14,24 @@ using namespace coretest;
 
 class AutoplayTest : public GameTest {};
 
-TEST_F(AutoplayTest, HundredStagesWithoutGameOverForAtLeastNineSeedsOfTen) {
-  int good = 0;
-  std::ostringstream report;
-  for (uint64_t seed = 1; seed <= 10; ++seed) {
-    ResetProcessState();
-    engine::Random::Global().Seed(seed);
-    LoadGame();
-    core::AutoplayOptions o;
-    o.stages = 100;
-    core::AutoplayStats s = core::RunAutoplay(*eng, o);
-    report << "seed " << seed << ": cleared " << s.stagesCleared << ", lives lost " << s.livesLost << ", knives "
-           << s.knives << ", game over " << s.gameOver << "\n";
-    EXPECT_GT(s.knives, 100 * 5) << "a stage holds five knives at least";
-    if (s.stagesCleared >= 100 && !s.gameOver) ++good;
-  }
-  EXPECT_GE(good, 9) << report.str();
-  std::printf("%s", report.str().c_str());
+// A hundred stages in a row on the authored levels, one seed a test (the bot is asked to manage
+// nine seeds of ten; it has managed every one so far, without losing a life).
+class HundredStages : public GameTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HundredStages, ClearedWithoutReachingTheGameOverPanel) {
+  engine::Random::Global().Seed(uint64_t(GetParam()));
+  LoadGame();
+  core::AutoplayOptions o;
+  o.stages = 100;
+  core::AutoplayStats s = core::RunAutoplay(*eng, o);
+  EXPECT_EQ(s.stagesCleared, 100);
+  EXPECT_FALSE(s.gameOver);
+  EXPECT_GT(s.knives, 100 * 5) << "a stage holds five knives at least";
+  std::printf("seed %d: cleared %d, lives lost %d, knives %d, %.0f s of play\n", GetParam(), s.stagesCleared,
+              s.livesLost, s.knives, s.simSeconds);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, HundredStages, ::testing::Range(1, 11));
 
 TEST_F(AutoplayTest, SummaryLineHasEveryField) {
   LoadGame();

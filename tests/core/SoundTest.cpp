@@ -55,10 +55,11 @@ TEST_F(SoundTest, ASecondPlayerRemovesItselfAndTheFirstKeepsPlaying) {
   SoundManager* first = SoundManager::Create();
   eng->RunFrames(1);
   first->PlayTimerSound();
-  auto* copy = engine::GameObject::Create("SoundManager2")->AddComponent<SoundManager>();
+  engine::CompRef<SoundManager> copy(engine::GameObject::Create("SoundManager2")->AddComponent<SoundManager>());
   eng->RunFrames(2);
   EXPECT_EQ(SoundManager::instance, first);
-  EXPECT_TRUE(copy->destroyed() || !engine::GameObject::Find("SoundManager2"));
+  EXPECT_FALSE(copy);
+  EXPECT_EQ(engine::GameObject::Find("SoundManager2"), nullptr);
   EXPECT_TRUE(first->efxSource->isPlaying());
   // It is kept across scene loads.
   LevelData::SetDefault(Levels(Tpl("W", 5, {})));
