@@ -258,3 +258,31 @@ TEST_F(TargetTest, BossStageTakesItsEntrysLayoutAndTurning) {
   // A game started on a boss stage begins with its boss at once (no intro).
   EXPECT_FALSE(gm()->bossFightStart->activeSelf());
 }
+
+TEST_F(TargetTest, WoodSkinChangesEveryFiveStagesAndBossesKeepTheirLook) {
+  LevelData::SetDefault(Levels(Tpl("W", 5, Turning(-90))));
+  struct Case { int stage; const char* art; } cases[] = {
+      {16, "wood/wood_0"}, {21, "wood/wood_1"}, {26, "wood/wood_2"}, {4, "wood/wood_0"}, {25, "wood/boss_0"}};
+  for (const Case& c : cases) {
+    LoadGame(c.stage);
+    EXPECT_EQ(circle()->woodSpriteName, c.art) << "stage " << c.stage;
+    EXPECT_EQ(circle()->spriteRenderer->sprite, engine::Assets::LoadSprite(c.art)) << "stage " << c.stage;
+  }
+}
+
+TEST_F(TargetTest, ATapWhileTheKnifeSlidesInThrowsItAndATapInFlightDoesNothing) {
+  LevelData::SetDefault(Levels(Tpl("W", 5, Turning(-90))));
+  LoadGame();
+  ASSERT_TRUE(RunUntil([&] { return readyKnife() != nullptr; }, 1));
+  Knife* k = readyKnife();
+  ASSERT_LT(k->transform().localPosition().y, -0.1f);  // still sliding up
+  Tap();
+  EXPECT_TRUE(k->isFire);
+  // In flight: the ready knife is the thrown one, so a second tap finds nothing to throw.
+  int made = gm()->totalSpawnKnife;
+  Tap();
+  EXPECT_EQ(gm()->totalSpawnKnife, made);
+  engine::CompRef<Knife> ref(k);
+  ASSERT_TRUE(RunUntil([&] { return ref->isHitted; }, 1));
+  EXPECT_EQ(circle()->hitCount(), 1);
+}
