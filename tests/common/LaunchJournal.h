@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/HostBridge.h"
 
@@ -38,5 +41,22 @@ class LaunchJournal : public engine::HostClass {
   std::shared_ptr<engine::HostClass> inner_;
   Journal* journal_;
 };
+
+// What the killed runs launched ("L <event>") and were told ("A <event> <answer>"), in order.
+struct JournalRead {
+  std::vector<int> launched;
+  std::vector<std::pair<int, std::string>> told;
+};
+inline JournalRead ReadJournal(const std::string& path) {
+  JournalRead r;
+  std::ifstream in(path);
+  std::string kind, answer;
+  int event;
+  while (in >> kind >> event) {
+    if (kind == "L") r.launched.push_back(event);
+    else if (in >> answer) r.told.push_back({event, answer});
+  }
+  return r;
+}
 
 }  // namespace testutil

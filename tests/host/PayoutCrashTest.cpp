@@ -94,17 +94,7 @@ TEST(PayoutCrash, KilledWhilePayingOutNoCreditIsLostOrPaidTwice) {
   }
 
   // What the killed runs launched and were told.
-  std::vector<int> launched;
-  std::vector<std::pair<int, std::string>> told;
-  {
-    std::ifstream in(journalPath);
-    std::string kind, answer;
-    int event;
-    while (in >> kind >> event) {
-      if (kind == "L") launched.push_back(event);
-      else if (in >> answer) told.push_back({event, answer});
-    }
-  }
+  auto [launched, told] = testutil::ReadJournal(journalPath);
   ASSERT_GT(told.size(), 50u) << "the runs were killed before paying anything";
 
   // A restart: the stand-in sets aside what the killed runs left unanswered.

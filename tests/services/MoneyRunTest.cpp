@@ -190,17 +190,7 @@ TEST(MoneyRunCrash, KilledWhileStagesPayOutTheLedgerKeepsEveryConfirmedCredit) {
     ++survived;
   }
 
-  std::vector<int> launched;
-  std::vector<std::pair<int, std::string>> told;
-  {
-    std::ifstream in(journalPath);
-    std::string kind, answer;
-    int event;
-    while (in >> kind >> event) {
-      if (kind == "L") launched.push_back(event);
-      else if (in >> answer) told.push_back({event, answer});
-    }
-  }
+  auto [launched, told] = testutil::ReadJournal(journalPath);
   ASSERT_GT(told.size(), 10u) << "the runs were killed before any stage paid";
 
   // The app starts once more and the stand-in sets aside what the killed runs left unanswered.
