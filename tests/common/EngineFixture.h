@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine/Engine.h"
+#include "engine/Log.h"
 
 namespace testutil {
 
@@ -17,6 +18,27 @@ inline std::string FreshDir(const std::string& tag) {
   std::filesystem::create_directories(base);
   return base.string();
 }
+
+// A fresh directory with one file name in it, and the log captured, for tests of stored files.
+class StoredFileTest : public ::testing::Test {
+ protected:
+  StoredFileTest(std::string tag, std::string fileName) : tag_(std::move(tag)), fileName_(std::move(fileName)) {}
+  void SetUp() override {
+    dir = FreshDir(tag_);
+    file = dir + "/" + fileName_;
+    engine::Log::SetCapture(true);
+    engine::Log::TakeCaptured();
+  }
+  void TearDown() override {
+    engine::Log::SetCapture(false);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string dir, file;
+
+ private:
+  std::string tag_, fileName_;
+};
 
 class EngineTest : public ::testing::Test {
  protected:

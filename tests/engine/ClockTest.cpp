@@ -118,20 +118,9 @@ struct FakeDevice {
   }
 };
 
-class SafeClockTest : public ::testing::Test {
+class SafeClockTest : public testutil::StoredFileTest {
  protected:
-  void SetUp() override {
-    dir = testutil::FreshDir("clock");
-    file = dir + "/clock.json";
-    Log::SetCapture(true);
-    Log::TakeCaptured();
-  }
-  void TearDown() override {
-    Log::SetCapture(false);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string dir, file;
+  SafeClockTest() : StoredFileTest("clock", "clock.json") {}
   FakeDevice dev;
 };
 

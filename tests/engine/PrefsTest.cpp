@@ -25,20 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PrefsTest : public ::testing::Test {
+class PrefsTest : public testutil::StoredFileTest {
  protected:
-  void SetUp() override {
-    dir = testutil::FreshDir("prefs");
-    file = dir + "/prefs.sqlite3";
-    Log::SetCapture(true);
-    Log::TakeCaptured();
-  }
-  void TearDown() override {
-    Log::SetCapture(false);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string dir, file;
+  PrefsTest() : StoredFileTest("prefs", "prefs.sqlite3") {}
 };
 
 // Rows as a person with the sqlite3 tool would see them: key -> "kind|typeof(value)|value".
