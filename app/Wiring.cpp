@@ -44,7 +44,7 @@ bool PrepareRun(engine::Engine& e, const Options& opt, std::string* error) {
     auto s = std::make_unique<engine::InputScript>();
     std::string err;
     if (!engine::InputScript::LoadFile(opt.inputFile, s.get(), &err)) {
-      *error = opt.inputFile + ": " + err;
+      *error = err;  // names the file and the line
       return false;
     }
     g_script = std::move(s);
