@@ -2,10 +2,14 @@
 // For crash tests of the money loop: a journal of launched reward events written ahead of the
 // host library, so a process killed at any moment leaves a record to check the ledger against.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <memory>
 #include <string>
 #include <utility>
@@ -57,6 +61,36 @@ inline JournalRead ReadJournal(const std::string& path) {
     else if (in >> answer) r.told.push_back({event, answer});
   }
   return r;
+}
+
+// Runs `child(k)` in a forked process `kills` times and kills it with SIGKILL after a random
+// wait of minUs..maxUs microseconds. Returns how many runs were killed as planned; a run that
+// ended on its own stops the loop and is described in `*why`.
+inline int KillAtRandomMoments(int kills, std::mt19937& rng, int minUs, int maxUs,
+                               const std::function<void(int k)>& child, std::string* why) {
+  int survived = 0;
+  for (int k = 0; k < kills; ++k) {
+    pid_t pid = fork();
+    if (pid < 0) {
+      *why = "fork failed";
+      return survived;
+    }
+    if (pid == 0) {
+      child(k);
+      std::_Exit(2);  // never killed: counted as a failure
+    }
+    usleep(useconds_t(std::uniform_int_distribution<int>(minUs, maxUs)(rng)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
+      *why = "run " + std::to_string(k) + " ended on its own: " +
+             (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status)) : "signal " + std::to_string(WTERMSIG(status)));
+      return survived;
+    }
+    ++survived;
+  }
+  return survived;
 }
 
 }  // namespace testutil

@@ -80,18 +80,9 @@ TEST(PayoutCrash, KilledWhilePayingOutNoCreditIsLostOrPaidTwice) {
   const std::string journalPath = dir + "/journal.txt";
   std::mt19937 rng(20240601);
   const int kKills = 25;
-  int survived = 0;
-  for (int k = 0; k < kKills; ++k) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) PayOutUntilKilled(dir, journalPath);
-    usleep(useconds_t(std::uniform_int_distribution<int>(40'000, 250'000)(rng)));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "run " << k << " ended on its own: " << (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status)) : "signal " + std::to_string(WTERMSIG(status)));
-    ++survived;
-  }
+  std::string why;
+  int survived = testutil::KillAtRandomMoments(kKills, rng, 40'000, 250'000, [&](int) { PayOutUntilKilled(dir, journalPath); }, &why);
+  ASSERT_EQ(survived, kKills) << why;
 
   // What the killed runs launched and were told.
   auto [launched, told] = testutil::ReadJournal(journalPath);

@@ -177,18 +177,9 @@ TEST(MoneyRunCrash, KilledWhileStagesPayOutTheLedgerKeepsEveryConfirmedCredit) {
   const std::string journalPath = dir + "/journal.txt";
   std::mt19937 rng(777);
   const int kKills = 20;
-  int survived = 0;
-  for (int k = 0; k < kKills; ++k) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) PlayUntilKilled(dir, journalPath, 100 + uint64_t(k));
-    usleep(useconds_t(std::uniform_int_distribution<int>(150'000, 600'000)(rng)));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "run " << k << " ended on its own";
-    ++survived;
-  }
+  std::string why;
+  int survived = testutil::KillAtRandomMoments(kKills, rng, 150'000, 600'000, [&](int k) { PlayUntilKilled(dir, journalPath, 100 + uint64_t(k)); }, &why);
+  ASSERT_EQ(survived, kKills) << why;
 
   auto [launched, told] = testutil::ReadJournal(journalPath);
   ASSERT_GT(told.size(), 10u) << "the runs were killed before any stage paid";
