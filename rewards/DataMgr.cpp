@@ -55,13 +55,11 @@ bool IsTable(const json& j, const std::string& what) {
   return false;
 }
 
-}  // namespace
-
-std::optional<json> DataMgr::LoadTableJsonData(const std::string& name) {
-  return engine::Resources::LoadJson("JsonFile/" + name);
-}
-
-int DataMgr::ParseRewardTable(const json& j, std::map<int, CReward>& out, const std::string& what) {
+// The shell every table parser shares: a JSON array of objects, each row read by `read` into a
+// record and its key; a row that is not an object, or that `read` found a bad field in, is skipped
+// and counted.
+template <class Key, class Row, class Read>
+int ParseRows(const json& j, std::map<Key, Row>& out, const std::string& what, Read read) {
   if (!IsTable(j, what)) return 0;
   int skipped = 0;
   for (const json& row : j) {
@@ -71,7 +69,25 @@ int DataMgr::ParseRewardTable(const json& j, std::map<int, CReward>& out, const 
       continue;
     }
     RowReader r{row, what};
-    CReward c;
+    Row rec;
+    Key key = read(row, r, rec);
+    if (!r.ok) {
+      ++skipped;
+      continue;
+    }
+    out[key] = std::move(rec);
+  }
+  return skipped;
+}
+
+}  // namespace
+
+std::optional<json> DataMgr::LoadTableJsonData(const std::string& name) {
+  return engine::Resources::LoadJson("JsonFile/" + name);
+}
+
+int DataMgr::ParseRewardTable(const json& j, std::map<int, CReward>& out, const std::string& what) {
+  return ParseRows(j, out, what, [](const json& row, RowReader& r, CReward& c) {
     c.m_Level = r.Int("id");
     c.m_FirstReward = r.Float("first_reward");
     c.m_TotalReward = r.Float("total_reward");
@@ -91,61 +107,29 @@ int DataMgr::ParseRewardTable(const json& j, std::map<int, CReward>& out, const 
         c.m_FirstList.push_back(*f);
       }
     }
-    if (!r.ok) {
-      ++skipped;
-      continue;
-    }
-    out[c.m_Level] = std::move(c);
-  }
-  return skipped;
+    return c.m_Level;
+  });
 }
 
 int DataMgr::ParseDailyRewardTable(const json& j, std::map<int, CDailyReward>& out, const std::string& what) {
-  if (!IsTable(j, what)) return 0;
-  int skipped = 0;
-  for (const json& row : j) {
-    if (!row.is_object()) {
-      engine::Log::warn(what, "row skipped: not an object");
-      ++skipped;
-      continue;
-    }
-    RowReader r{row, what};
-    CDailyReward d;
+  return ParseRows(j, out, what, [](const json&, RowReader& r, CDailyReward& d) {
     d.m_ID = r.Int("id");
     d.m_Level = r.Int("level");
     d.m_Gold = r.Float("reward1");
     d.m_RewardType = r.Int("type1");
     d.m_SecondGold = r.Float("reward2");
     d.m_SecondRewardType = r.Int("type2");
-    if (!r.ok) {
-      ++skipped;
-      continue;
-    }
-    out[d.m_ID] = d;
-  }
-  return skipped;
+    return d.m_ID;
+  });
 }
 
 int DataMgr::ParseMoneyTable(const json& j, std::map<std::string, CMoneyType>& out, const std::string& what) {
-  if (!IsTable(j, what)) return 0;
-  int skipped = 0;
-  for (const json& row : j) {
-    if (!row.is_object()) {
-      ++skipped;
-      continue;
-    }
-    RowReader r{row, what};
-    CMoneyType m;
+  return ParseRows(j, out, what, [](const json&, RowReader& r, CMoneyType& m) {
     m.m_Key = r.Text("key");
     m.m_Flag = r.Text("flag");
     m.m_Ratio = r.Float("ratio");
-    if (!r.ok) {
-      ++skipped;
-      continue;
-    }
-    out[m.m_Key] = m;
-  }
-  return skipped;
+    return m.m_Key;
+  });
 }
 
 void DataMgr::Init() {
