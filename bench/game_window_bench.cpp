@@ -8,8 +8,6 @@
 // Without a display it says so and exits cleanly.
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

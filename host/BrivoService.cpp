@@ -1,7 +1,5 @@
 #include "host/BrivoService.h"
 
-#include <sqlite3.h>
-
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -9,40 +7,16 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "engine/SqlDb.h"
 
 namespace host {
 
 namespace {
 
-// One prepared statement; finalised when it goes out of scope.
-class Stmt {
+// Statements on the ledger: the engine's SQLite helper, opened on our unique_ptr.
+class Stmt : public engine::SqlStmt {
  public:
-  Stmt(sqlite3* db, const char* sql) {
-    if (db && sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) {
-      engine::Log::error("ledger statement failed to prepare:", sqlite3_errmsg(db));
-      s_ = nullptr;
-    }
-  }
-  ~Stmt() { sqlite3_finalize(s_); }
-  explicit operator bool() const { return s_ != nullptr; }
-  Stmt& Bind(int i, int64_t v) {
-    if (s_) sqlite3_bind_int64(s_, i, v);
-    return *this;
-  }
-  Stmt& Bind(int i, const std::string& v) {
-    if (s_) sqlite3_bind_text(s_, i, v.c_str(), int(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  bool Row() { return s_ && sqlite3_step(s_) == SQLITE_ROW; }
-  bool Done() { return s_ && sqlite3_step(s_) == SQLITE_DONE; }
-  int64_t Int(int c) const { return sqlite3_column_int64(s_, c); }
-  std::string Text(int c) const {
-    auto* t = sqlite3_column_text(s_, c);
-    return t ? reinterpret_cast<const char*>(t) : "";
-  }
-
- private:
-  sqlite3_stmt* s_ = nullptr;
+  Stmt(const std::unique_ptr<engine::SqlDb>& db, const char* sql) : engine::SqlStmt(db.get(), sql) {}
 };
 
 int64_t ToMicros(double v) { return int64_t(std::llround(v * 1e6)); }
@@ -109,13 +83,8 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
   if (!(country_.dollarRate > 0)) country_.dollarRate = 1;
   if (!(country_.localCurrency > 0)) country_.localCurrency = 1;
   if (!(country_.scale > 0)) country_.scale = 1;
-  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    engine::Log::error("cash-reward ledger cannot be opened:", path_, db_ ? sqlite3_errmsg(db_) : "");
-    sqlite3_close(db_);
-    db_ = nullptr;
-    return;
-  }
-  sqlite3_busy_timeout(db_, 2000);
+  db_ = engine::SqlDb::Open(path_, "cash-reward ledger");
+  if (!db_) return;
   bool schema = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=FULL") &&
                 Exec("CREATE TABLE IF NOT EXISTS account(id INTEGER PRIMARY KEY CHECK(id = 1), "
                      "user_id TEXT NOT NULL, created_ms INTEGER NOT NULL)") &&
@@ -130,8 +99,7 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
   if (!schema) {
     // A ledger we cannot read is left exactly as it is: the service is down, nothing is paid.
     engine::Log::error("cash-reward ledger is unreadable; the service stays unavailable:", path_);
-    sqlite3_close(db_);
-    db_ = nullptr;
+    db_.reset();
     return;
   }
   Stmt get(db_, "SELECT user_id FROM account WHERE id = 1");
@@ -145,20 +113,9 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
   }
 }
 
-BrivoService::~BrivoService() {
-  if (db_) sqlite3_close(db_);
-}
+BrivoService::~BrivoService() = default;
 
-bool BrivoService::Exec(const char* sql) const {
-  if (!db_) return false;
-  char* err = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    engine::Log::error("ledger:", err ? err : "?", "in", sql);
-    sqlite3_free(err);
-    return false;
-  }
-  return true;
-}
+bool BrivoService::Exec(const char* sql) const { return db_ && db_->Exec(sql); }
 
 int64_t BrivoService::Scalar(const char* sql) const {
   Stmt s(db_, sql);
@@ -225,10 +182,10 @@ int64_t BrivoService::RecordLaunch(int event) {
   Stmt s(db_, "INSERT INTO credits(event, launched_ms, day, status) VALUES(?, ?, ?, 'pending')");
   s.Bind(1, event).Bind(2, nowMs_()).Bind(3, Day());
   if (!s.Done()) {
-    engine::Log::error("ledger: cannot record event", event, sqlite3_errmsg(db_));
+    engine::Log::error("ledger: cannot record event", event, db_->ErrorText());
     return -1;
   }
-  return sqlite3_last_insert_rowid(db_);
+  return db_->LastInsertRowid();
 }
 
 int BrivoService::CountPaid(int event, std::optional<int64_t> day) const {
@@ -292,7 +249,7 @@ std::string BrivoService::Settle(int64_t seq, bool outage) {
 int BrivoService::AbandonPending() {
   if (!db_) return 0;
   Exec("UPDATE credits SET status = 'abandoned' WHERE status = 'pending'");
-  return sqlite3_changes(db_);
+  return db_->Changes();
 }
 
 std::string BrivoService::FormatMicros(int64_t micros) {
@@ -360,7 +317,7 @@ std::string BrivoService::Consume(const std::string& orderId, const std::string&
   if (ok) {
     Stmt ins(db_, "INSERT OR IGNORE INTO debits(what, order_id, cash, coins, created_ms) VALUES('consume', ?, ?, ?, ?)");
     ins.Bind(1, orderId).Bind(2, cash).Bind(3, coins).Bind(4, nowMs_());
-    ok = ins.Done() && sqlite3_changes(db_) == 1;  // an order id already used is not charged again
+    ok = ins.Done() && db_->Changes() == 1;  // an order id already used is not charged again
   }
   if (!ok || !Exec("COMMIT")) {
     Exec("ROLLBACK");

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
+namespace engine { class SqlDb; }
 
 namespace host {
 
@@ -109,7 +109,7 @@ class BrivoService {
   std::string path_;
   Country country_;
   std::function<int64_t()> nowMs_;
-  sqlite3* db_ = nullptr;
+  std::unique_ptr<engine::SqlDb> db_;
   std::string userId_;
   std::map<int, Payout> payouts_;
   std::vector<GoodsItem> goods_;

@@ -55,7 +55,9 @@ TEST(DateTimeTest, CivilDatesAndTheirFields) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     DateTime t = DateTime::FromCivil(c.y, c.mo, c.d, c.h, c.mi, c.s);
-    if (c.ticks >= 0) EXPECT_EQ(t.ticks, c.ticks);
+    if (c.ticks >= 0) {
+      EXPECT_EQ(t.ticks, c.ticks);
+    }
     EXPECT_EQ(t.Year(), c.y);
     EXPECT_EQ(t.Month(), c.mo);
     EXPECT_EQ(t.Day(), c.d);

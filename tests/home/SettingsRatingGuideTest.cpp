@@ -178,7 +178,9 @@ TEST_F(RatingTest, ConfirmStoresTheGradeAndOpensTheStoreForFiveStarsOrMoneyFreeM
     EXPECT_EQ(PlayerPrefs::GetInt(RatingPanel::kGradeKey), c.grade);
     EXPECT_FALSE(r->gameObject()->activeSelf());
     EXPECT_EQ(CUtils::OpenedLinks().size(), links + (c.store ? 1 : 0));
-    if (c.store) EXPECT_EQ(CUtils::OpenedLinks().back(), RatingPanel::URL());
+    if (c.store) {
+      EXPECT_EQ(CUtils::OpenedLinks().back(), RatingPanel::URL());
+    }
   }
   EXPECT_NE(RatingPanel::URL().find("com.zantor.game.gp"), std::string::npos);
 }

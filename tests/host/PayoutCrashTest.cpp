@@ -111,7 +111,9 @@ TEST(PayoutCrash, KilledWhilePayingOutNoCreditIsLostOrPaidTwice) {
   for (const auto& [event, answer] : told) {
     while (ri < rows.size() && !(rows[ri].event == event && rows[ri].answer == answer)) ++ri;
     ASSERT_LT(ri, rows.size()) << "answer " << event << " " << answer << " is not in the ledger";
-    if (answer[0] == '1') EXPECT_EQ(rows[ri].kind, 4);
+    if (answer[0] == '1') {
+      EXPECT_EQ(rows[ri].kind, 4);
+    }
     ++ri;
   }
   // The restarted client refreshes and shows the ledger's balance.

@@ -204,7 +204,9 @@ TEST(MoneyRunCrash, KilledWhileStagesPayOutTheLedgerKeepsEveryConfirmedCredit) {
   for (const auto& [event, answer] : told) {
     while (ri < rows.size() && !(rows[ri].event == event && rows[ri].answer == answer)) ++ri;
     ASSERT_LT(ri, rows.size()) << "confirmed answer " << event << " " << answer << " is not in the ledger";
-    if (answer[0] == '1') EXPECT_EQ(rows[ri].kind, 4);
+    if (answer[0] == '1') {
+      EXPECT_EQ(rows[ri].kind, 4);
+    }
     ++ri;
   }
   engine::GameObject::Create("GameMain")->AddComponent<GameMain>();

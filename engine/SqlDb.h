@@ -1,0 +1,62 @@
+#pragma once
+// A small SQLite connection and statement wrapper for code outside the engine that keeps a ledger
+// of its own (the cash-reward stand-in's). SQLite itself stays inside the engine: callers see only
+// these two classes. Failures are logged with the caller's tag and answer "nothing" (no row, false,
+// 0); nothing here throws.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class SqlDb {
+ public:
+  // Opens (creating if missing) the database file at `path`; null, with a log line, when it cannot
+  // be opened. `tag` prefixes every log line about this database.
+  static std::unique_ptr<SqlDb> Open(const std::string& path, std::string tag, int busyTimeoutMs = 2000);
+  ~SqlDb();
+  SqlDb(const SqlDb&) = delete;
+  SqlDb& operator=(const SqlDb&) = delete;
+
+  // Runs one or more statements with no results; false (logged) on failure.
+  bool Exec(const char* sql) const;
+  int64_t LastInsertRowid() const;
+  int Changes() const;  // rows changed by the last statement
+  std::string ErrorText() const;
+  const std::string& tag() const { return tag_; }
+
+ private:
+  SqlDb(sqlite3* db, std::string tag) : db_(db), tag_(std::move(tag)) {}
+  friend class SqlStmt;
+  sqlite3* db_ = nullptr;
+  std::string tag_;
+};
+
+// One prepared statement; finalised when it goes out of scope. A statement that failed to prepare
+// (or a null database) binds nothing, has no rows and is never done.
+class SqlStmt {
+ public:
+  SqlStmt(const SqlDb* db, const char* sql);
+  ~SqlStmt();
+  SqlStmt(const SqlStmt&) = delete;
+  SqlStmt& operator=(const SqlStmt&) = delete;
+  explicit operator bool() const { return s_ != nullptr; }
+
+  // Parameters are numbered from 1.
+  SqlStmt& Bind(int i, int64_t v);
+  SqlStmt& Bind(int i, const std::string& v);
+  // Steps once: true while there is a row to read / true once the statement has run to its end.
+  bool Row();
+  bool Done();
+  // Columns are numbered from 0.
+  int64_t Int(int c) const;
+  std::string Text(int c) const;
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+}  // namespace engine
