@@ -8,6 +8,7 @@
 #include "home/Toast.h"
 #include "rewards/RewardCtrl.h"
 #include "services/GameMain.h"
+#include "engine/ProcessState.h"
 
 using CommonCode::AdsManager;
 
@@ -16,6 +17,13 @@ engine::CompRef<AdCtrl> g_adCtrl;
 }
 
 bool AdCtrl::m_isInited = false;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("AdCtrl", [] {
+  AdCtrl::m_isInited = false;
+});
+}  // namespace
 
 AdCtrl* AdCtrl::instance() { return g_adCtrl.get(); }
 void AdCtrl::SetInstance(AdCtrl* c) { g_adCtrl = c; }

@@ -6,6 +6,7 @@
 #include "engine/HostBridge.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
+#include "engine/ProcessState.h"
 #include "engine/Resources.h"
 
 using engine::HostArgs;
@@ -74,6 +75,13 @@ void MaxSdkCallbacks::ClearAll() {
   Banner::OnAdClickedEvent.Clear();
   OnSdkInitializedEvent.Clear();
 }
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("MaxSdkCallbacks", [] {
+  MaxSdkCallbacks::ClearAll();
+});
+}  // namespace
 
 void MaxSdkCallbacks::Forward(const std::string& message) {
   auto j = engine::Resources::ParseJson(message, "ad SDK event");

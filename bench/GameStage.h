@@ -13,16 +13,15 @@
 #include "core/GamePlayManager.h"
 #include "core/Knife.h"
 #include "core/LevelData.h"
-#include "core/RandomKnife.h"
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
+#include "engine/ProcessState.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
 #include "host/RegisterAll.h"
 #include "rewards/DataMgr.h"
-#include "rewards/PropCtrl.h"
 #include "scenes/GameScene.h"
 #include "services/GameMain.h"
 
@@ -46,18 +45,18 @@ class BusyStage {
 
   ~BusyStage() {
     eng.reset();
-    ResetProcessState();
+    engine::ResetProcessState();  // the next stage starts as a fresh launch
   }
 
   // Builds the stage; false (with the reason) when it could not be brought to 15 stuck knives.
   bool Build(engine::Backend backend, std::string* why) {
     engine::LOG_ENABLED = false;
-    ResetProcessState();
     engine::EngineConfig cfg;
     cfg.backend = backend;
     cfg.seed = 7;
     cfg.paceToRealTime = false;
     eng = std::make_unique<engine::Engine>(cfg);
+    GameMain::IsCommonUser = true;  // money-free play: nothing waits on the cash-reward stand-in
     host::RegisterAll(*eng);
     scenes::RegisterGameScene();
     DataMgr::Init();
@@ -117,21 +116,6 @@ class BusyStage {
   }
   static GamePlayManager* gm() { return GamePlayManager::instance; }
   static Circle* circle() { return gm() ? gm()->currentCircle.get() : nullptr; }
-
-  static void ResetProcessState() {
-    LevelData::SetDefault(nullptr);
-    GameManager::isGameOver = false;
-    GameManager::selectedKnifeTemplate.reset();
-    GameManager::SetScore(0);
-    GameManager::SetStage(0);
-    GamePlayManager::playAmount = 0;
-    GamePlayManager::s_ForceBossIndex = -1;
-    Circle::type2RandomIndex = 0;
-    Circle::s_ForceLevelIndex = -1;
-    RandomKnife::ResetData();
-    PropCtrl::s_StartLevel = 1;
-    GameMain::IsCommonUser = true;  // money-free play: nothing waits on the cash-reward stand-in
-  }
 
   static std::shared_ptr<LevelData> Levels() {
     CircleTemplate t;

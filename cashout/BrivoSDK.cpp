@@ -9,6 +9,7 @@
 #include "engine/HostBridge.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "engine/Random.h"
 #include "engine/Routine.h"
 
@@ -16,6 +17,13 @@ using engine::Log::print;
 namespace Prefs = engine::PlayerPrefs;
 
 std::function<void(int32_t, bool, const CustomEventResult&)> BrivoSDK::s_EventObserver;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("BrivoSDK", [] {
+  BrivoSDK::s_EventObserver = {};
+});
+}  // namespace
 
 namespace {
 

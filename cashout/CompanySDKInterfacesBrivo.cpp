@@ -3,12 +3,20 @@
 #include "cashout/BrivoAnswers.h"
 #include "cashout/BrivoSDK.h"
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "services/HostCall.h"
 
 using engine::HostArgs;
 using engine::HostResult;
 
 bool CompanySDKInterfacesBrivo::Android::DidInit = false;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("CompanySDKInterfacesBrivo", [] {
+  CompanySDKInterfacesBrivo::Android::DidInit = false;
+});
+}  // namespace
 
 namespace {
 

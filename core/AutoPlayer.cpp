@@ -15,6 +15,7 @@
 #include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
+#include "engine/ProcessState.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
 #include "engine/UI.h"
@@ -25,6 +26,13 @@ using namespace engine;
 namespace core {
 
 AutoPlayer* AutoPlayer::current = nullptr;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("AutoPlayer", [] {
+  AutoPlayer::current = nullptr;
+});
+}  // namespace
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/Math.h"
 #include "engine/Particles.h"
+#include "engine/ProcessState.h"
 #include "engine/Random.h"
 #include "engine/Texture.h"
 #include "engine/Time.h"
@@ -22,6 +23,14 @@ using namespace engine;
 
 int Circle::type2RandomIndex = 0;
 int Circle::s_ForceLevelIndex = -1;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("Circle", [] {
+  Circle::type2RandomIndex = 0;
+  Circle::s_ForceLevelIndex = -1;
+});
+}  // namespace
 
 namespace {
 constexpr int kWoodOrder = 10;  // sorting order of the wood in the "Target" layer

@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/Particles.h"
 #include "engine/Physics.h"
+#include "engine/ProcessState.h"
 #include "engine/Random.h"
 #include "engine/Texture.h"
 #include "engine/Tween.h"
@@ -13,6 +14,13 @@
 using namespace engine;
 
 EffectTable* EffectTable::s_Instance = nullptr;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("EffectTable", [] {
+  EffectTable::s_Instance = nullptr;
+});
+}  // namespace
 
 void EffectTable::Awake() {
   // A scene loaded again brings its own table: it replaces the one kept from before.

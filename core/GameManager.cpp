@@ -9,6 +9,7 @@
 #include "core/Knife.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "engine/Sprite.h"
 #include "engine/UI.h"
 
@@ -19,6 +20,15 @@ bool GameManager::isGameOver = false;
 std::shared_ptr<const KnifeTemplate> GameManager::selectedKnifeTemplate;
 int GameManager::_score = 0;
 int GameManager::_stage = 0;
+
+// Back to the values of a fresh launch whenever an engine starts (in class scope, for _score and
+// _stage).
+const bool GameManager::resetRegistered_ = engine::RegisterProcessReset("GameManager", [] {
+  isGameOver = false;
+  selectedKnifeTemplate.reset();
+  _score = 0;
+  _stage = 0;
+});
 
 int GameManager::score() { return _score; }
 

@@ -63,4 +63,5 @@ class GameManager : public engine::Component {
  private:
   static int _score;
   static int _stage;
+  static const bool resetRegistered_;  // its initialiser registers the reset of the fields above
 };

@@ -20,6 +20,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/Texture.h"
@@ -37,6 +38,15 @@ using namespace engine;
 GamePlayManager* GamePlayManager::instance = nullptr;
 int GamePlayManager::playAmount = 0;
 int GamePlayManager::s_ForceBossIndex = -1;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("GamePlayManager", [] {
+  GamePlayManager::instance = nullptr;
+  GamePlayManager::playAmount = 0;
+  GamePlayManager::s_ForceBossIndex = -1;
+});
+}  // namespace
 
 namespace {
 void SetActive(const ObjRef& r, bool on) {

@@ -10,6 +10,7 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "engine/SceneManager.h"
 #include "engine/Texture.h"
 #include "engine/Time.h"
@@ -23,6 +24,13 @@
 using namespace engine;
 
 GeneralFunction* GeneralFunction::intance = nullptr;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("GeneralFunction", [] {
+  GeneralFunction::intance = nullptr;
+});
+}  // namespace
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Math.h"
 #include "engine/Particles.h"
+#include "engine/ProcessState.h"
 #include "engine/Texture.h"
 #include "rewards/RewardCtrl.h"
 #include "services/GameMain.h"
@@ -92,6 +93,13 @@ Routine BombItem::OnDelayBombByBomb() {
 }
 
 ObjRef FreezeItem::s_SnowEffect;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("FreezeItem", [] {
+  FreezeItem::s_SnowEffect = {};
+});
+}  // namespace
 
 void FreezeItem::OnHit() {
   if (Circle* c = parentCircle.get()) c->OnFreezeEffect(gameObject());

@@ -7,6 +7,7 @@
 #include "core/GamePlayManager.h"
 #include "core/SoundManager.h"
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "engine/Random.h"
 #include "engine/Texture.h"
 #include "engine/Tween.h"
@@ -158,6 +159,13 @@ void Knife::OnCollisionEnter2D(const Collision2D& c) {
 }
 
 KnifeCounter* KnifeCounter::intance = nullptr;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("KnifeCounter", [] {
+  KnifeCounter::intance = nullptr;
+});
+}  // namespace
 
 void KnifeCounter::Awake() {
   Log::print("KnifeCounter.intance awake");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
 
@@ -212,6 +213,9 @@ std::shared_ptr<const LevelData>& Override() {
   static std::shared_ptr<const LevelData> data;
   return data;
 }
+// Back to the values of a fresh launch whenever an engine starts: the shipped level data. (What
+// was read from the shipped file stays cached; it does not change while the process runs.)
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("LevelData", [] { Override() = nullptr; });
 }  // namespace
 
 void LevelData::SetDefault(std::shared_ptr<const LevelData> data) { Override() = std::move(data); }

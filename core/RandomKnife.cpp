@@ -5,6 +5,7 @@
 #include "core/Knife.h"
 #include "core/SoundManager.h"
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "engine/Random.h"
 #include "engine/Texture.h"
 #include "engine/Tween.h"
@@ -15,6 +16,13 @@ using namespace engine;
 std::vector<int> RandomKnife::useKnifeList;
 std::vector<int> RandomKnife::lastRandomList;
 int RandomKnife::chooseKnifeIdx = -1;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("RandomKnife", [] {
+  RandomKnife::ResetData();
+});
+}  // namespace
 
 void RandomKnife::ResetData() {
   useKnifeList.clear();

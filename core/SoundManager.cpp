@@ -3,12 +3,21 @@
 #include "core/GameManager.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "engine/Sprite.h"
 
 using namespace engine;
 
 SoundManager* SoundManager::instance = nullptr;
 Sound* Sound::instance = nullptr;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("SoundManager", [] {
+  SoundManager::instance = nullptr;
+  Sound::instance = nullptr;
+});
+}  // namespace
 
 SoundManager* SoundManager::Create() {
   if (instance) return instance;

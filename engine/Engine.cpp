@@ -14,6 +14,7 @@
 #include "engine/Paths.h"
 #include "engine/Physics.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "engine/Random.h"
 #include "engine/Render.h"
 #include "engine/Routine.h"
@@ -49,6 +50,8 @@ Engine& Engine::current() {
 Engine* Engine::currentOrNull() { return g_current; }
 
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), time_(cfg_.fixedDt) {
+  // The game's process-wide state starts as at launch: nothing of an earlier engine carries over.
+  ResetProcessState();
   previous_ = g_current;
   g_current = this;
   saveDir_ = cfg_.saveDir.empty() ? MakeTempSaveDir() : cfg_.saveDir;

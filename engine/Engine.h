@@ -49,7 +49,7 @@ struct EngineConfig {
 // The set of live scene objects.
 class World {
  public:
-  explicit World(class Engine& e) : engine_(e) {}
+  explicit World(class Engine& e);
   ~World();
   GameObject* Create(std::string name, GameObject* parent);
   GameObject* Resolve(ObjRef r) const;

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "engine/Routine.h"
 #include "engine/Tween.h"
 
@@ -307,7 +308,7 @@ GameObject* World::Create(std::string name, GameObject* parent) {
   GameObject* g = s.obj.get();
   g->name_ = std::move(name);
   g->world_ = this;
-  g->self_ = ObjRef{idx, s.generation};
+  g->self_ = ObjRef{idx, s.generation, uint32_t(engine_.serial())};
   g->transform_.owner_ = g;
   ++liveCount_;
   rootOrder_.push_back(g->self_);
@@ -315,8 +316,10 @@ GameObject* World::Create(std::string name, GameObject* parent) {
   return g;
 }
 
+World::World(Engine& e) : engine_(e), nextComponentId_(EngineIdBase(e.serial()) + 1) {}
+
 GameObject* World::Resolve(ObjRef r) const {
-  if (r.index >= slots_.size()) return nullptr;
+  if (r.index >= slots_.size() || r.engine != uint32_t(engine_.serial())) return nullptr;
   const Slot& s = slots_[r.index];
   if (s.generation != r.generation || !s.obj) return nullptr;
   return s.obj.get();

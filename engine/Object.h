@@ -2,8 +2,8 @@
 // Scene objects, their transforms and components.
 //
 // The World owns every object. Code that keeps a reference across frames keeps an ObjRef (or a
-// CompRef<T>): an index plus a generation that reads as null once the object is destroyed, so a
-// missing object is one `if` and never a dangling pointer. Raw pointers are fine within a callback.
+// CompRef<T>): an index plus a generation that reads as null once the object is destroyed (or its
+// engine is gone), so a missing object is one `if` and never a dangling pointer. Raw pointers are fine within a callback.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +28,7 @@ struct RoutineHandle;
 struct ObjRef {
   uint32_t index = UINT32_MAX;
   uint32_t generation = 0;
+  uint32_t engine = 0;  // serial of the engine whose world made it: never resolves in another
   GameObject* get() const;  // null once the object is destroyed (or never set)
   GameObject* operator->() const { return get(); }
   explicit operator bool() const { return get() != nullptr; }

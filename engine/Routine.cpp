@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
+#include "engine/ProcessState.h"
 
 namespace engine {
 
@@ -176,7 +177,7 @@ RoutineScheduler::~RoutineScheduler() {
 RoutineHandle RoutineScheduler::Start(Component* owner, Routine r) {
   if (!r.handle) return {};
   auto st = std::make_shared<RoutineState>();
-  st->id = impl_->nextId++;
+  st->id = EngineIdBase(CurrentEngineSerial()) + impl_->nextId++;
   st->owner = owner;
   st->handle = r.handle;
   r.handle = {};

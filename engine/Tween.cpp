@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/Engine.h"
+#include "engine/ProcessState.h"
 #include "engine/Random.h"
 
 namespace engine {
@@ -184,7 +185,7 @@ TweenManager::~TweenManager() = default;
 Tween TweenManager::Add(ObjRef owner, float duration, std::function<void(float)> apply,
                         std::function<void()> captureStart) {
   auto d = std::make_unique<TweenData>();
-  d->id = nextId_++;
+  d->id = EngineIdBase(CurrentEngineSerial()) + nextId_++;
   d->owner = owner;
   d->hasOwner = owner.index != UINT32_MAX;
   d->duration = std::max(0.f, duration);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "engine/Time.h"
 #include "home/CanvasHelper.h"
 #include "home/DialogOverlay.h"
@@ -11,6 +12,13 @@
 using namespace engine;
 
 DialogController* DialogController::instance = nullptr;
+
+// Back to the values of a fresh launch whenever an engine starts (in class scope, for the private
+// back-key frame).
+const bool DialogController::resetRegistered_ = engine::RegisterProcessReset("DialogController", [] {
+  instance = nullptr;
+  backKeyFrame_ = -1;
+});
 
 void DialogController::Awake() { instance = this; }
 

@@ -53,4 +53,5 @@ class DialogController : public engine::Component {
   void OnDialogClosed(Dialog* d);
   void Remove(Dialog* d);
   static inline int64_t backKeyFrame_ = -1;
+  static const bool resetRegistered_;  // its initialiser registers the reset of the fields above
 };

@@ -1,8 +1,16 @@
 #include "home/GameConfig.h"
 
 #include "services/GlobalConfig.h"
+#include "engine/ProcessState.h"
 
 GameConfig* GameConfig::instance = nullptr;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("GameConfig", [] {
+  GameConfig::instance = nullptr;
+});
+}  // namespace
 
 void GameConfig::Awake() {
   if (androidPackageID.empty()) androidPackageID = GlobalConfig::packName;

@@ -11,6 +11,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "engine/Random.h"
 #include "engine/Texture.h"
 #include "home/CanvasHelper.h"
@@ -23,6 +24,14 @@ using namespace engine;
 
 KnifeShop* KnifeShop::intance = nullptr;
 CompRef<ShopItem> KnifeShop::selectedItem;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("KnifeShop", [] {
+  KnifeShop::intance = nullptr;
+  KnifeShop::selectedItem = {};
+});
+}  // namespace
 
 namespace {
 constexpr int kStatisticsFunId = 1962;

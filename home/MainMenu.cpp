@@ -14,6 +14,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/Texture.h"
@@ -38,6 +39,14 @@ using namespace engine;
 
 MainMenu* MainMenu::intance = nullptr;
 bool MainMenu::showDailyTask = false;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("MainMenu", [] {
+  MainMenu::intance = nullptr;
+  MainMenu::showDailyTask = false;
+});
+}  // namespace
 
 namespace {
 constexpr const char* kLuckyDrawScene = "LuckyDrawScene";

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "engine/Render.h"
 #include "home/CanvasHelper.h"
 #include "services/GameMain.h"
@@ -9,6 +10,13 @@
 using namespace engine;
 
 NewBieUI* NewBieUI::s_Instance = nullptr;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("NewBieUI", [] {
+  NewBieUI::s_Instance = nullptr;
+});
+}  // namespace
 
 void NewBieUI::Start() {
   if (!s_Instance) s_Instance = this;

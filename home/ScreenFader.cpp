@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "engine/SceneManager.h"
 #include "home/CUtils.h"
 #include "home/CanvasHelper.h"
@@ -10,6 +11,13 @@
 using namespace engine;
 
 ScreenFader* ScreenFader::instance = nullptr;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("ScreenFader", [] {
+  ScreenFader::instance = nullptr;
+});
+}  // namespace
 
 namespace {
 

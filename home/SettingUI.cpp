@@ -3,6 +3,7 @@
 #include "core/GameManager.h"
 #include "core/SoundManager.h"
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "engine/Settings.h"
 #include "engine/Texture.h"
 #include "home/CUtils.h"
@@ -15,6 +16,13 @@
 using namespace engine;
 
 SettingUI* SettingUI::intance = nullptr;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("SettingUI", [] {
+  SettingUI::intance = nullptr;
+});
+}  // namespace
 
 namespace {
 void SetActive(const ObjRef& r, bool on) {

@@ -1,8 +1,16 @@
 #include "home/Timer.h"
 
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 
 engine::CompRef<engine::Component> Timer::behaviour;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("Timer", [] {
+  Timer::behaviour = {};
+});
+}  // namespace
 
 namespace {
 engine::Routine RunLater(float delay, Timer::Task task) {

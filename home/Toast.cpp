@@ -3,12 +3,20 @@
 #include <algorithm>
 
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "home/CanvasHelper.h"
 #include "home/Timer.h"
 
 using namespace engine;
 
 Toast* Toast::instance = nullptr;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("Toast", [] {
+  Toast::instance = nullptr;
+});
+}  // namespace
 
 namespace {
 

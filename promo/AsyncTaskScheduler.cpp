@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "engine/Worker.h"
 
 using engine::Log::error;
@@ -20,13 +21,9 @@ namespace {
 uint64_t g_quitSerial = 0;
 uint64_t g_instanceSerial = 0;
 
-uint64_t CurrentSerial() {
-  engine::Engine* e = engine::Engine::currentOrNull();
-  return e ? e->serial() : 0;
-}
 
 void ForgetStaleRun() {
-  uint64_t now = CurrentSerial();
+  uint64_t now = engine::CurrentEngineSerial();
   if (AsyncTaskScheduler::sApplicationIsQuitting && g_quitSerial != now) AsyncTaskScheduler::sApplicationIsQuitting = false;
   if (AsyncTaskScheduler::_instance && g_instanceSerial != now) AsyncTaskScheduler::_instance = nullptr;
 }
@@ -79,14 +76,14 @@ AsyncTaskScheduler* AsyncTaskScheduler::GetInstance() {
   // Awake has registered it, unless its object is inactive.
   if (!_instance) {
     _instance = s;
-    g_instanceSerial = CurrentSerial();
+    g_instanceSerial = engine::CurrentEngineSerial();
   }
   return _instance;
 }
 
 void AsyncTaskScheduler::Awake() {
   _instance = this;
-  g_instanceSerial = CurrentSerial();
+  g_instanceSerial = engine::CurrentEngineSerial();
   engine::GameObject::DontDestroyOnLoad(gameObject());
 }
 
@@ -96,7 +93,7 @@ void AsyncTaskScheduler::NotifyApplicationIsLaunching() { GetInstance(); }
 
 void AsyncTaskScheduler::NotifyApplicationIsQuitting() {
   sApplicationIsQuitting = true;
-  g_quitSerial = CurrentSerial();
+  g_quitSerial = engine::CurrentEngineSerial();
   _instance = nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "cashout/BrivoAnswers.h"
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "engine/Resources.h"
 
 using nlohmann::json;
@@ -9,6 +10,15 @@ using nlohmann::json;
 std::map<int, CReward> DataMgr::s_RewardData;
 std::map<int, CDailyReward> DataMgr::s_DailyRewardData;
 std::map<std::string, CMoneyType> DataMgr::s_MoneyData;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("DataMgr", [] {
+  DataMgr::s_RewardData.clear();
+  DataMgr::s_DailyRewardData.clear();
+  DataMgr::s_MoneyData.clear();
+});
+}  // namespace
 
 namespace {
 

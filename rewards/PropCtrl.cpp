@@ -5,6 +5,7 @@
 #include "cashout/BrivoAnswers.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "rewards/DataMgr.h"
 #include "services/CompanySDKInterfaces.h"
 
@@ -25,6 +26,25 @@ bool PropCtrl::s_SecondDay = false;
 bool PropCtrl::s_IsCheckRefresh = false;
 int PropCtrl::s_StartLevel = 1;
 bool PropCtrl::s_IsGmModel = false;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("PropCtrl", [] {
+  PropCtrl::s_LoginDays = 0;
+  PropCtrl::s_MaxLevelToday = 0;
+  PropCtrl::s_LastMaxLevelToday = 0;
+  PropCtrl::s_MaxLevelLife = 0;
+  PropCtrl::s_TodayRewardList.clear();
+  PropCtrl::s_MinMoneyCount = 0;
+  PropCtrl::s_TodayWinCount = 0;
+  PropCtrl::s_RatingShowCount = 0;
+  PropCtrl::s_LastRewardTime = {};
+  PropCtrl::s_SecondDay = false;
+  PropCtrl::s_IsCheckRefresh = false;
+  PropCtrl::s_StartLevel = 1;
+  PropCtrl::s_IsGmModel = false;
+});
+}  // namespace
 
 namespace {
 

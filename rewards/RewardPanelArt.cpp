@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/Engine.h"
+#include "engine/ProcessState.h"
 #include "engine/Texture.h"
 #include "home/CanvasHelper.h"
 
@@ -24,8 +25,7 @@ struct Cached {
 
 template <class Make>
 std::shared_ptr<Sprite> Once(Cached& c, Make make) {
-  Engine* e = Engine::currentOrNull();
-  uint64_t serial = e ? e->serial() : 0;
+  uint64_t serial = CurrentEngineSerial();
   if (!c.sprite || c.serial != serial) {
     c.sprite = make();
     c.serial = serial;

@@ -4,11 +4,19 @@
 
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "services/CompanySDKInterfaces.h"
 
 namespace Prefs = engine::PlayerPrefs;
 
 std::function<int64_t()> CompanySDK::s_TimeSource;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("CompanySDK", [] {
+  CompanySDK::s_TimeSource = {};
+});
+}  // namespace
 
 namespace {
 CompanySDK* g_instance = nullptr;

@@ -1,6 +1,7 @@
 #include "services/CompanySDKInterfaces.h"
 
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "services/GlobalConfig.h"
 #include "services/HostCall.h"
 
@@ -21,6 +22,13 @@ std::string Text(const HostResult& r) {
 }  // namespace
 
 bool Statistics::DidInit = false;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("Statistics", [] {
+  Statistics::DidInit = false;
+});
+}  // namespace
 
 void Statistics::Init(const std::string&) {
   Stat("init");

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "rewards/DataMgr.h"
 #include "rewards/PropCtrl.h"
 #include "rewards/RewardCtrl.h"
@@ -24,6 +25,15 @@ using Buy = CompanySDKInterfaces::BuySDK;
 GameMain* GameMain::s_Instance = nullptr;
 bool GameMain::IsCommonUser = false;
 std::string GameMain::dLastExitTime;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("GameMain", [] {
+  GameMain::s_Instance = nullptr;
+  GameMain::IsCommonUser = false;
+  GameMain::dLastExitTime.clear();
+});
+}  // namespace
 
 namespace {
 

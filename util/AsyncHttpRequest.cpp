@@ -4,15 +4,12 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "engine/Web.h"
 
 namespace {
 uint64_t g_handlerSerial = 0;
 
-uint64_t CurrentSerial() {
-  engine::Engine* e = engine::Engine::currentOrNull();
-  return e ? e->serial() : 0;
-}
 
 // Header values that may carry a credential are not written to the log.
 bool Sensitive(std::string name) {
@@ -150,7 +147,7 @@ void AsyncHttpRequest::Finish(RequestResult r, const std::string& logTail) {
 RequestHandler* RequestHandler::sInstance = nullptr;
 
 RequestHandler* RequestHandler::Instance() {
-  if (sInstance && g_handlerSerial == CurrentSerial()) return sInstance;
+  if (sInstance && g_handlerSerial == engine::CurrentEngineSerial()) return sInstance;
   sInstance = nullptr;
   if (!engine::Engine::currentOrNull()) return nullptr;
   engine::GameObject* go = engine::GameObject::Find(kObjectName);
@@ -158,13 +155,13 @@ RequestHandler* RequestHandler::Instance() {
   auto* h = go->GetComponent<RequestHandler>();
   if (!h) h = go->AddComponent<RequestHandler>();
   sInstance = h;
-  g_handlerSerial = CurrentSerial();
+  g_handlerSerial = engine::CurrentEngineSerial();
   return h;
 }
 
 void RequestHandler::Awake() {
   sInstance = this;
-  g_handlerSerial = CurrentSerial();
+  g_handlerSerial = engine::CurrentEngineSerial();
   engine::GameObject::DontDestroyOnLoad(gameObject());
 }
 

@@ -6,6 +6,7 @@
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/ProcessState.h"
 #include "engine/Web.h"
 #include "promo/AsyncTaskScheduler.h"
 #include "util/BundleFormat.h"
@@ -15,10 +16,6 @@ namespace fu = engine::FileUtil;
 
 namespace {
 
-uint64_t CurrentSerial() {
-  engine::Engine* e = engine::Engine::currentOrNull();
-  return e ? e->serial() : 0;
-}
 
 std::string StreamingAssetsDir() {
   if (const char* d = std::getenv("KNIFE_STREAMING_ASSETS"); d && *d) return d;
@@ -128,11 +125,11 @@ std::unique_ptr<BundleManager>& Slot() {
 
 BundleManager& BundleManager::Instance() {
   auto& slot = Slot();
-  if (!slot || slot->mEngineSerial != CurrentSerial()) slot.reset(new BundleManager());
+  if (!slot || slot->mEngineSerial != engine::CurrentEngineSerial()) slot.reset(new BundleManager());
   return *slot;
 }
 
-BundleManager::BundleManager() : mEngineSerial(CurrentSerial()) {
+BundleManager::BundleManager() : mEngineSerial(engine::CurrentEngineSerial()) {
   SetLocalRoot(StreamingAssetsDir());
   engine::Engine* e = engine::Engine::currentOrNull();
   mDownloadPath = fu::Join(e ? e->saveDir() : engine::Paths::DefaultSaveDir(), "Bundles_Android");

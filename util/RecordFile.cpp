@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Paths.h"
+#include "engine/ProcessState.h"
 
 namespace record_file_detail {
 
@@ -11,10 +12,6 @@ std::string SaveDirectory() {
   return engine::FileUtil::Join(base, "Records");
 }
 
-uint64_t EngineSerial() {
-  engine::Engine* e = engine::Engine::currentOrNull();
-  return e ? e->serial() : 0;
-}
 
 std::vector<uint8_t>& SharedReadBuffer() {
   static std::vector<uint8_t> sReadBuffer(READ_BUFFER_CAPACITY, 0);

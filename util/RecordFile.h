@@ -22,6 +22,7 @@
 
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "util/ByteFileRecorder.h"
 #include "util/ByteUtil.h"
 #include "util/EventDispatcher.h"
@@ -31,8 +32,6 @@ namespace record_file_detail {
 inline constexpr int READ_BUFFER_CAPACITY = 65536;
 // The save directory joined with "Records".
 std::string SaveDirectory();
-// The running engine's serial (0 without one): files left open by an earlier run are reopened.
-uint64_t EngineSerial();
 // One read buffer shared by every record file of the process.
 std::vector<uint8_t>& SharedReadBuffer();
 }  // namespace record_file_detail
@@ -52,7 +51,8 @@ class RecordFile : public std::enable_shared_from_this<RecordFile<T>> {
   static std::shared_ptr<RecordFile> GetFile(const std::string& fileName) {
     auto it = sFiles.find(fileName);
     if (it != sFiles.end()) {
-      if (it->second->mEngineSerial == record_file_detail::EngineSerial()) return it->second;
+      // Files left open by an earlier engine run are reopened.
+      if (it->second->mEngineSerial == engine::CurrentEngineSerial()) return it->second;
       std::shared_ptr<RecordFile> stale = it->second;  // left open by an earlier run
       stale->OnClear();
     }
@@ -354,7 +354,7 @@ class RecordFile : public std::enable_shared_from_this<RecordFile<T>> {
   inline static std::map<std::string, std::shared_ptr<RecordFile>> sFiles;
 
   std::string mFileName;
-  uint64_t mEngineSerial = record_file_detail::EngineSerial();
+  uint64_t mEngineSerial = engine::CurrentEngineSerial();
   int mVersion = 0, mHeadSize = 0, mItemSize = 0;
   bool mIsIntId = true;
   std::map<int, std::unique_ptr<T>> mIntIdRecords;

@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/ProcessState.h"
 
 namespace {
 const std::string kMarkerLine = "######################## LOG END ########################";
@@ -36,8 +37,7 @@ std::string RecyclerFile::SaveDirectory() {
 }
 
 std::shared_ptr<RecyclerFile> RecyclerFile::GetFile(const std::string& fileName, int32_t capacity) {
-  engine::Engine* e = engine::Engine::currentOrNull();
-  uint64_t serial = e ? e->serial() : 0;
+  uint64_t serial = engine::CurrentEngineSerial();
   auto it = sFiles.find(fileName);
   if (it != sFiles.end()) {
     if (it->second->mEngineSerial == serial) return it->second;

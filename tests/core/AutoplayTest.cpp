@@ -46,11 +46,11 @@ TEST_F(AutoplayTest, SummaryLineHasEveryField) {
 }
 
 TEST_F(AutoplayTest, BotTakesTheContinueOfferOnlyWhenAllowed) {
-  host::RegisterAll(*eng);
-  eng->host().Register("com.korv.companysdk.statistic.KorvStatisticsManager", stats);
   struct Case { bool continues; } cases[] = {{false}, {true}};
   for (const Case& c : cases) {
-    ResetProcessState();
+    if (&c != cases) Relaunch();
+    host::RegisterAll(*eng);
+    eng->host().Register("com.korv.companysdk.statistic.KorvStatisticsManager", stats);
     LevelData::SetDefault(Levels(Tpl("W", 4, Turning(-120))));
     LoadGame();
     if (!AdCtrl::instance()) engine::GameObject::Create("adctrl")->AddComponent<AdCtrl>();

@@ -20,6 +20,7 @@
 #include "engine/Engine.h"
 #include "engine/HostBridge.h"
 #include "engine/InputScript.h"
+#include "engine/ProcessState.h"
 #include "engine/SceneManager.h"
 #include "engine/UI.h"
 #include "rewards/PropCtrl.h"
@@ -76,39 +77,28 @@ inline std::shared_ptr<LevelData> Levels(const CircleTemplate& normal, std::stri
   return d;
 }
 
-// The process-wide values a game touches, put back to a fresh launch's.
-inline void ResetProcessState() {
-  LevelData::SetDefault(nullptr);
-  GameManager::isGameOver = false;
-  GameManager::selectedKnifeTemplate.reset();
-  GameManager::SetScore(0);
-  GameManager::SetStage(0);
-  GamePlayManager::playAmount = 0;
-  Circle::type2RandomIndex = 0;
-  Circle::s_ForceLevelIndex = -1;
-  RandomKnife::ResetData();
-  PropCtrl::s_StartLevel = 1;
-  PropCtrl::s_IsGmModel = false;
-  PropCtrl::s_MaxLevelToday = 0;
-  PropCtrl::s_MaxLevelLife = 0;
-  PropCtrl::s_TodayWinCount = 0;
-  PropCtrl::s_LoginDays = 1;
-  PropCtrl::s_MinMoneyCount = 0;
+// Besides a fresh launch (which every engine starts from): money-free mode, a player on day 1.
+inline void StartAsCommonUserOnDayOne() {
   GameMain::IsCommonUser = true;
-  GamePlayManager::s_ForceBossIndex = -1;
+  PropCtrl::s_LoginDays = 1;
 }
 
 class GameTest : public testutil::EngineTest {
  protected:
   void SetUp() override {
-    ResetProcessState();
     EngineTest::SetUp();
+    StartAsCommonUserOnDayOne();
     stats = std::make_shared<RecordingHost>();
     eng->host().Register("com.korv.companysdk.statistic.KorvStatisticsManager", stats);
   }
   void TearDown() override {
     EngineTest::TearDown();
-    ResetProcessState();
+    engine::ResetProcessState();  // nothing of this test outlives it
+  }
+  // A fresh launch in the middle of a test: a new engine, and the process as at launch.
+  void Relaunch() {
+    TearDown();
+    SetUp();
   }
 
   // Loads "GameScene" and runs the first frame (the controller starts the game in it).

@@ -3,6 +3,7 @@
 #include "GameFixture.h"
 
 #include "core/GeneralFunction.h"
+#include "core/Items.h"
 #include "engine/Clock.h"
 #include "engine/Prefs.h"
 #include "engine/Sprite.h"
@@ -81,4 +82,32 @@ TEST_F(GameManagerTest, ScreenSizeInWorldUnitsFollowsTheCamera) {
   EXPECT_FLOAT_EQ(GameManager::ScreenHeight(), 10.f);
   // The test engine's screen is 540 x 960, the shape of 1080 x 1920.
   EXPECT_NEAR(GameManager::ScreenWidth(), 10.f / 1920.f * 1080.f, 1e-4f);
+}
+
+// A second engine in one process (as each test here makes) starts from what a fresh launch has,
+// with no list of fields kept by the tests: a game in progress leaves nothing behind.
+TEST_F(GameManagerTest, AGameInProgressLeavesNothingToTheNextEngine) {
+  std::shared_ptr<LevelData> levels = Levels(Tpl("W", 6, Turning(-90)));
+  LevelData::SetDefault(levels);
+  LoadGame(3);
+  ThrowAndSettle();
+  GameManager::isGameOver = true;
+  GamePlayManager::playAmount = 4;
+  Circle::s_ForceLevelIndex = 2;
+  FreezeItem::s_SnowEffect = engine::GameObject::Create("snow")->ref();
+  ASSERT_GT(GameManager::score(), 0);
+  ASSERT_NE(GamePlayManager::instance, nullptr);
+  ASSERT_NE(GeneralFunction::intance, nullptr);
+
+  Relaunch();
+  EXPECT_EQ(GameManager::score(), 0);
+  EXPECT_EQ(GameManager::Stage(), 0);
+  EXPECT_FALSE(GameManager::isGameOver);
+  EXPECT_EQ(GamePlayManager::playAmount, 0);
+  EXPECT_EQ(Circle::s_ForceLevelIndex, -1);
+  EXPECT_EQ(PropCtrl::s_StartLevel, 1);
+  EXPECT_NE(LevelData::Default(), levels);  // the shipped level data again
+  EXPECT_EQ(GamePlayManager::instance, nullptr);
+  EXPECT_EQ(GeneralFunction::intance, nullptr);
+  EXPECT_EQ(FreezeItem::s_SnowEffect, engine::ObjRef{});
 }

@@ -45,16 +45,13 @@ class AppTest : public ::testing::Test {
   void TearDown() override {
     eng.reset();
     GameMain::links() = {};
-    coretest::ResetProcessState();
-    MainMenu::showDailyTask = false;
+    engine::ResetProcessState();  // nothing of this test outlives it
     std::error_code ec;
     if (!saveDir.empty()) std::filesystem::remove_all(saveDir, ec);
   }
 
   // A fresh launch in the given mode ("money" or "apple"), opened on the home menu.
   void Launch(const std::string& mode) {
-    coretest::ResetProcessState();
-    MainMenu::showDailyTask = false;
     engine::EngineConfig cfg;
     cfg.backend = engine::Backend::Offscreen;
     cfg.renderEveryFrame = false;  // a screenshot draws its own frame

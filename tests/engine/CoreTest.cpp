@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/ProcessState.h"
 #include "engine/Routine.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
@@ -331,6 +332,58 @@ TEST_F(CoreTest, TweenDelayAndRelative) {
   EXPECT_FLOAT_EQ(g->transform().localPosition().x, 2);
   eng->RunSeconds(0.3);
   EXPECT_FLOAT_EQ(g->transform().localPosition().x, 3);
+}
+
+// ---------------------------------------------------------------- one engine after another
+
+// A process-wide field of some module above the engine, and the reset that module registers.
+int g_moduleCounter = 0;
+[[maybe_unused]] const bool kCounterReset = RegisterProcessReset("test counter", [] { g_moduleCounter = 0; });
+
+TEST(EngineAfterEngine, HandlesOfAnEarlierEngineNeverResolveInALaterOne) {
+  ObjRef oldObj;
+  CompRef<Waiter> oldComp;
+  RoutineHandle oldRoutine;
+  Tween oldTween;
+  {
+    Engine first;
+    GameObject* g = GameObject::Create("first");
+    auto* w = g->AddComponent<Waiter>();
+    oldObj = g->ref();
+    oldComp = w;
+    oldRoutine = w->StartCoroutine(w->Counter());
+    oldTween = Tweens::Move(g, {1, 0}, 10);
+    ASSERT_TRUE(oldObj && oldComp && oldRoutine.IsRunning() && oldTween.IsActive());
+  }
+  // The same things made in the same order in a new engine take the same slots and counters.
+  Engine second;
+  GameObject* g = GameObject::Create("second");
+  auto* w = g->AddComponent<Waiter>();
+  RoutineHandle r = w->StartCoroutine(w->Counter());
+  Tween t = Tweens::Move(g, {1, 0}, 10);
+  EXPECT_EQ(g->ref().index, oldObj.index);
+  EXPECT_EQ(g->ref().generation, oldObj.generation);
+  EXPECT_FALSE(oldObj);
+  EXPECT_FALSE(oldComp);
+  EXPECT_FALSE(oldRoutine.IsRunning());
+  EXPECT_FALSE(oldTween.IsActive());
+  // Stopping through an old handle leaves the new engine's routine and tween running.
+  w->StopCoroutine(oldRoutine);
+  oldTween.Kill();
+  EXPECT_TRUE(r.IsRunning());
+  EXPECT_TRUE(t.IsActive());
+  EXPECT_TRUE(g->ref() && CompRef<Waiter>(w));
+}
+
+TEST(EngineAfterEngine, EachEngineStartsWithTheRegisteredResetsRun) {
+  g_moduleCounter = 5;
+  {
+    Engine first;
+    EXPECT_EQ(g_moduleCounter, 0);
+    g_moduleCounter = 7;  // state of the first run
+  }
+  Engine second;
+  EXPECT_EQ(g_moduleCounter, 0);
 }
 
 }  // namespace

@@ -62,9 +62,6 @@ class HomeTest : public ::testing::Test {
     scenes::RegisterHomeScene();
     // The ad facade, as the app makes it behind the bootstrap.
     GameMain::links().createAdCtrl = [] { engine::GameObject::Create("adctrl")->AddComponent<AdCtrl>(); };
-    MainMenu::showDailyTask = false;
-    RandomKnife::ResetData();
-    PropCtrl::s_IsGmModel = false;
   }
 
   void SetMode(const std::string& mode) { eng->settings().Set("channel.mode", mode); }

@@ -42,7 +42,6 @@ class LaunchRecorder : public engine::HostClass {
 class MoneyRun : public MoneyTest {
  protected:
   void SetUp() override {
-    coretest::ResetProcessState();
     MoneyTest::SetUp();
     eng->settings().Set("channel.mode", "money");
     RegisterHosts([this](const std::string& name, std::shared_ptr<engine::HostClass> cls) {
@@ -52,7 +51,7 @@ class MoneyRun : public MoneyTest {
   }
   void TearDown() override {
     MoneyTest::TearDown();
-    coretest::ResetProcessState();
+    engine::ResetProcessState();  // nothing of this test outlives it
   }
   // As the app starts: the bootstrap on the first scene, then the game scene with the bot.
   core::AutoplayStats Play(int stages) {
@@ -141,7 +140,6 @@ engine::EngineConfig RunConfig(const std::string& dir, uint64_t seed) {
 
 [[noreturn]] void PlayUntilKilled(const std::string& dir, const std::string& journalPath, uint64_t seed) {
   engine::Log::SetQuiet(true);
-  coretest::ResetProcessState();
   {
     engine::Engine e(RunConfig(dir, seed));
     e.settings().Set("channel.mode", "money");
@@ -185,7 +183,6 @@ TEST(MoneyRunCrash, KilledWhileStagesPayOutTheLedgerKeepsEveryConfirmedCredit) {
   ASSERT_GT(told.size(), 10u) << "the runs were killed before any stage paid";
 
   // The app starts once more and the stand-in sets aside what the killed runs left unanswered.
-  coretest::ResetProcessState();
   engine::Engine e(RunConfig(dir, 1));
   e.settings().Set("channel.mode", "money");
   e.settings().Set("brivo.latency_seconds", "0");

@@ -1,0 +1,37 @@
+#include "engine/ProcessState.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Engine.h"
+
+namespace engine {
+
+namespace {
+struct Reset {
+  const char* owner;
+  std::function<void()> fn;
+};
+// Function-local: modules register from their own static initialisers, in any order.
+std::vector<Reset>& Registry() {
+  static std::vector<Reset> r;
+  return r;
+}
+}  // namespace
+
+bool RegisterProcessReset(const char* owner, std::function<void()> reset) {
+  Registry().push_back({owner, std::move(reset)});
+  return true;
+}
+
+void ResetProcessState() {
+  for (const Reset& r : Registry()) r.fn();
+}
+
+uint64_t CurrentEngineSerial() {
+  Engine* e = Engine::currentOrNull();
+  return e ? e->serial() : 0;
+}
+
+}  // namespace engine
