@@ -31,6 +31,8 @@ const char* kUsage =
     "  --continues         the bot accepts continue offers\n"
     "  --width W --height H   window or screenshot size in pixels (default 540x960)\n"
     "  --quiet             no debug log lines\n"
+    "  --list-names        when the run ends, print the names of what can be clicked on the\n"
+    "                      screen (for \"click NAME\" lines of --input scripts)\n"
     "  --help              this text\n";
 
 bool ParseInt64(const char* s, long long* out) {
@@ -106,6 +108,8 @@ int main(int argc, char** argv) {
       opt.height = int(n);
     } else if (a == "--quiet") {
       opt.quiet = true;
+    } else if (a == "--list-names") {
+      opt.listNames = true;
     } else {
       std::fprintf(stderr, "knife: unknown option %s\n%s", a.c_str(), kUsage);
       return 2;

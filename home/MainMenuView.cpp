@@ -76,8 +76,7 @@ MainMenu* MainMenu::Create(GameObject* canvas) {
   root->AddComponent<RectTransform>()->Stretch();
 
   // Background: the sunburst covers every screen shape from 9:19.5 to 3:4.
-  Image* bg = shellui::MakeImage("background", root, "bg/bg_home", {1440, 2560});
-  (void)bg;
+  shellui::MakeBackdrop("background", root, "bg/bg_home");
 
   // Title.
   GameObject* title = UI::CreateElement("title", root, {1000, 300}, {0, -340}, {0.5f, 1});

@@ -237,10 +237,9 @@ void BuildGameOver(GamePlayManager* gm, GameObject* canvas) {
   GameObject* view = UI::CreateElement("gameOverView", canvas, {1080, 1920});
   view->GetComponent<RectTransform>()->Stretch();
   // The backdrop: the stage's background, normal or boss.
-  GameObject* bgObj = UI::CreateElement("gameOverBG", view, {1080, 1920});
-  bgObj->GetComponent<RectTransform>()->Stretch();
-  auto* bgImg = bgObj->AddComponent<Image>(Assets::LoadSprite("bg/bg_normal"));
+  Image* bgImg = shellui::MakeBackdrop("gameOverBG", view, "bg/bg_normal");
   bgImg->raycastTarget = true;
+  GameObject* bgObj = bgImg->gameObject();
   gm->gameOverBG = Background(bgObj, "bg/bg_normal", "bg/bg_boss");
   shellui::MakeDim("dim", view, 0.35f);
 
