@@ -114,6 +114,15 @@ Text* MakeText(const std::string& name, GameObject* parent, const std::string& t
   return t;
 }
 
+void FitOneLine(Text* t, int minSize) {
+  if (!t) return;
+  t->horizontalWrap = false;
+  auto* rt = t->GetComponent<RectTransform>();
+  const float room = rt ? rt->sizeDelta.x : 0;
+  for (float w = t->preferredWidth(); room > 0 && w > room && t->fontSize > minSize; w = t->preferredWidth())
+    t->fontSize = std::max(minSize, std::min(t->fontSize - 1, int(float(t->fontSize) * room / w)));
+}
+
 Button* MakeArtButton(const std::string& name, GameObject* parent, const std::string& sprite, const std::string& label,
                       Vec2 size, Vec2 offset, Vec2 anchor) {
   GameObject* g = UI::CreateElement(name, parent, size, offset, anchor);

@@ -64,6 +64,9 @@ engine::Image* MakePanel(const std::string& name, engine::GameObject* parent, co
 engine::Text* MakeText(const std::string& name, engine::GameObject* parent, const std::string& text, int fontSize,
                        engine::Vec2 size, engine::Vec2 offset = {0, 0}, engine::Color color = engine::Color::White(),
                        engine::Vec2 anchor = {0.5f, 0.5f});
+// Keeps a label on one line inside its box: no wrapping, and a smaller font (down to minSize)
+// when the letters are wider than the box.
+void FitOneLine(engine::Text* t, int minSize = 24);
 // A button drawn with button art ("ui/button_green"), with a centred label.
 engine::Button* MakeArtButton(const std::string& name, engine::GameObject* parent, const std::string& sprite,
                               const std::string& label, engine::Vec2 size, engine::Vec2 offset = {0, 0},
