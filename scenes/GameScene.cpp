@@ -165,7 +165,8 @@ void BuildHud(GamePlayManager* gm, GameObject* canvas) {
   }
 
   // The column of knives left to throw.
-  GameObject* counter = UI::CreateElement("KnifeCounterObj", hud, {80, 900}, {70, 150}, {0, 0});
+  // Above the banner strip, which is up to 160 units tall on a tablet.
+  GameObject* counter = UI::CreateElement("KnifeCounterObj", hud, {80, 900}, {70, 185}, {0, 0});
   auto* kc = counter->AddComponent<KnifeCounter>();
   kc->activeSprite = Assets::LoadSprite("ui/knife_counter_full");
   kc->deactiveSprite = Assets::LoadSprite("ui/knife_counter_empty");

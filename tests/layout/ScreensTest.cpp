@@ -9,17 +9,15 @@
 #include <tuple>
 
 #include "cashout/CompanySDKInterfacesBrivo.h"
-#include "core/GeneralFunction.h"
-#include "core/RandomKnife.h"
 #include "core/Circle.h"
 #include "core/GameManager.h"
+#include "core/GeneralFunction.h"
+#include "core/RandomKnife.h"
+#include "engine/Time.h"
+#include "engine/UI.h"
 #include "home/DialogController.h"
 #include "home/NewBieUI.h"
 #include "home/RatingPanel.h"
-#include "host/BrivoHost.h"
-#include "rewards/DailyRewardCtrl.h"
-#include "rewards/PropCtrl.h"
-#include "engine/Time.h"
 #include "tests/layout/Screens.h"
 
 using namespace engine;
@@ -275,3 +273,51 @@ INSTANTIATE_TEST_SUITE_P(AllShapes, Screens,
                          ParamName);
 
 }  // namespace
+
+// The window is resized while the game runs (a phone turned, a desktop window dragged): the home
+// menu and a stage in play lay themselves out again for each size, their backdrops still cover
+// the whole window, and the target keeps its size.
+class Resized : public ScreenRun {
+ protected:
+  void ExpectLaidOut(const std::string& what) {
+    eng->RunFrames(2);
+    const std::string shape = std::to_string(eng->renderer().width()) + "x" + std::to_string(eng->renderer().height());
+    auto problems = layoutcheck::Check(options);
+    EXPECT_TRUE(problems.empty()) << layoutcheck::Describe(problems, what, shape);
+    const Rect screen{0, 0, float(eng->renderer().width()), float(eng->renderer().height())};
+    for (const UI::DrawnElement& d : UI::DrawnElements())
+      if (d.object->name() == "background" || d.object->name() == "gameOverBG")
+        EXPECT_TRUE(d.screenRect.x <= 0.5f && d.screenRect.y <= 0.5f && d.screenRect.x + d.screenRect.w >= screen.w - 0.5f &&
+                    d.screenRect.y + d.screenRect.h >= screen.h - 0.5f)
+            << what << " @ " << shape << ": " << d.object->name() << " leaves part of the window bare";
+  }
+};
+
+TEST_F(Resized, PhoneToLandscapeAndBackRelaysEverything) {
+  Launch("money", 540, 960);
+  PastTheWelcome(*this);
+  ASSERT_FALSE(HasFatalFailure());
+  for (auto [w, h] : {std::pair{1920, 1080}, std::pair{540, 960}, std::pair{1536, 2048}}) {
+    ASSERT_TRUE(eng->renderer().Resize(w, h));
+    ExpectLaidOut("home");
+  }
+  ASSERT_TRUE(eng->renderer().Resize(540, 960));
+  ASSERT_TRUE(Click("playBtn"));
+  ASSERT_TRUE(WaitFor([&] { return eng->scenes().activeScene() == "GameScene" && readyKnife(); }, 4));
+  eng->RunSeconds(0.6);
+  Circle* c = gm()->currentCircle.get();
+  ASSERT_TRUE(c);
+  auto targetHeightShare = [&] {
+    // The target's size against the window's height: the same on a phone and in landscape.
+    Rect box = layoutcheck::WorldToScreenBox(c->transform().position(), {2 * c->radius * c->transform().lossyScale().x, 1});
+    return box.w / float(eng->renderer().height());
+  };
+  const float phone = targetHeightShare();
+  for (auto [w, h] : {std::pair{1920, 1080}, std::pair{540, 960}}) {
+    ASSERT_TRUE(eng->renderer().Resize(w, h));
+    options.keepClear.clear();
+    KeepTargetClear(*this);
+    ExpectLaidOut("game in play");
+    EXPECT_NEAR(targetHeightShare(), phone, 0.01f) << w << "x" << h;
+  }
+}
