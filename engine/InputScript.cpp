@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -133,6 +134,12 @@ bool InputScript::Parse(const std::string& text, InputScript* out, std::string* 
 }
 
 bool InputScript::LoadFile(const std::string& path, InputScript* out, std::string* error) {
+  // A folder opens as an empty stream here; it is no script.
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    if (error) *error = "input script " + path + " is not a file";
+    return false;
+  }
   std::ifstream f(path, std::ios::binary);
   if (!f) {
     if (error) *error = "cannot read input script " + path;

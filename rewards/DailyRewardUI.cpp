@@ -112,12 +112,14 @@ void DailyRewardCtrl::UpdateUI() {
   const int tier = GetRewardType();
   const int firstRow = tier == 1 ? 1 : 2;
   m_IdxLevelList.assign(kCells, 0);
+  m_IdxEventList.assign(kCells, -1);
   bool hinted = false;
   for (int i = 0; i < kCells; ++i) {
     const CDailyReward* row = DataMgr::GetDailyReward(firstRow + i);
     const int lv = row ? row->m_Level : 0;
     if (!row) Log::warn("daily reward panel: no daily row", firstRow + i);
     m_IdxLevelList[size_t(i)] = lv;
+    if (row) m_IdxEventList[size_t(i)] = tier == 1 ? row->m_RewardType : row->m_SecondRewardType;
     if (size_t(i) < m_LevelTextList.size())
       if (Text* t = m_LevelTextList[size_t(i)].get()) t->SetText(lv > 0 ? "LV" + std::to_string(lv) : "LV-");
     ShowHint(i, false);
@@ -208,6 +210,10 @@ void DailyRewardCtrl::OnClickReward(int idx) {
     Toast::Show("Complete level " + std::to_string(lv) + " to get rewards", 1.5f);
     return;
   }
+  // The event the cell was drawn with; the claim is recorded only once that event was sent, so a
+  // cell that could pay nothing is never used up.
+  const int event = size_t(idx) < m_IdxEventList.size() ? m_IdxEventList[size_t(idx)] : -1;
+  if (!LaunchCellReward(lv, event)) return;
   m_LastGetLevel = lv;
   PropCtrl::s_TodayRewardList.push_back(lv);
   PropCtrl::UpdateRewardList();
@@ -224,17 +230,24 @@ void DailyRewardCtrl::OnClickReward(int idx) {
       ShowHint(i, true);
       break;
     }
-  OnGetReward(lv);
 }
 
 void DailyRewardCtrl::OnGetReward(int lv) {
+  int event = GetLevelRewardEvent(lv);
+  for (size_t i = 0; i < m_IdxLevelList.size() && i < m_IdxEventList.size(); ++i)
+    if (m_IdxLevelList[i] == lv) event = m_IdxEventList[i];
+  LaunchCellReward(lv, event);
+}
+
+bool DailyRewardCtrl::LaunchCellReward(int lv, int event) {
   CompRef<DailyRewardCtrl> self(this);
-  const bool launched = LaunchLevelReward(lv, [self](bool ok, const CustomEventResult& r) {
+  const bool launched = LaunchRewardEvent(event, [self](bool ok, const CustomEventResult& r) {
     if (DailyRewardCtrl* d = self.get()) d->OnLaunchBack(ok, r);
     else if (ok)
       if (BrivoSDK* s = BrivoSDK::Existing()) s->UpdateUserInfo(nullptr);  // the panel is gone: refresh anyway
   });
-  if (!launched) Log::warn("daily reward panel: level", lv, "has no reward event in this tier");
+  if (!launched) Log::warn("daily reward panel: level", lv, "has no reward event to send (event", event, ")");
+  return launched;
 }
 
 void DailyRewardCtrl::OnLaunchBack(bool bSuccess, const CustomEventResult& reward) {
