@@ -52,8 +52,14 @@ SqlStmt& SqlStmt::Bind(int i, const std::string& v) {
   return *this;
 }
 
-bool SqlStmt::Row() { return s_ && sqlite3_step(s_) == SQLITE_ROW; }
-bool SqlStmt::Done() { return s_ && sqlite3_step(s_) == SQLITE_DONE; }
+bool SqlStmt::Step(int want) {
+  if (!s_) return false;
+  int rc = sqlite3_step(s_);
+  failed_ = rc != SQLITE_ROW && rc != SQLITE_DONE;
+  return rc == want;
+}
+bool SqlStmt::Row() { return Step(SQLITE_ROW); }
+bool SqlStmt::Done() { return Step(SQLITE_DONE); }
 int64_t SqlStmt::Int(int c) const { return s_ ? sqlite3_column_int64(s_, c) : 0; }
 std::string SqlStmt::Text(int c) const {
   const unsigned char* t = s_ ? sqlite3_column_text(s_, c) : nullptr;

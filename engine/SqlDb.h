@@ -51,12 +51,16 @@ class SqlStmt {
   // Steps once: true while there is a row to read / true once the statement has run to its end.
   bool Row();
   bool Done();
+  // True when the last step stopped on an error (not on a row or the end).
+  bool Failed() const { return failed_; }
   // Columns are numbered from 0.
   int64_t Int(int c) const;
   std::string Text(int c) const;
 
  private:
+  bool Step(int want);
   sqlite3_stmt* s_ = nullptr;
+  bool failed_ = false;
 };
 
 }  // namespace engine

@@ -31,6 +31,8 @@ FREE = ["tests", "bench", "tools"]
 # Libraries only the engine may include (its own tests look beneath it too).
 ENGINE_LIBS = re.compile(r"^\s*#\s*include\s*<(SDL[^>]*|box2d/[^>]*|sqlite3\.h|curl/[^>]*|openssl/[^>]*)>")
 ENGINE_LIB_OK = ("engine/", "tests/engine/", "tools/assetgen/")
+# Files that break the rule on purpose: the probes the build tests expect not to compile.
+SKIP = ("tools/layercheck/probes/",)
 # Modules of one folder that include each other and are accepted as one unit. Any other pair is a
 # finding: a call back up to the module that drives this one goes through a callback it registers.
 ONE_UNIT = {
@@ -95,6 +97,8 @@ def check(root):
     for top in tops:
         for path in files(root, top):
             rel = os.path.relpath(path, root)
+            if rel.startswith(SKIP):
+                continue
             with open(path, encoding="utf-8", errors="replace") as f:
                 for no, line in enumerate(f, 1):
                     if ENGINE_LIBS.match(line) and not rel.startswith(ENGINE_LIB_OK):
