@@ -4,11 +4,10 @@
 #include "ads/AdsManager.h"
 #include "cashout/BrivoSDK.h"
 #include "cashout/CompanySDKInterfacesBrivo.h"
-#include "core/GamePlayManager.h"
-#include "home/Toast.h"
+#include "engine/ProcessState.h"
 #include "rewards/RewardCtrl.h"
 #include "services/GameMain.h"
-#include "engine/ProcessState.h"
+#include "shell/Toast.h"
 
 using CommonCode::AdsManager;
 
@@ -80,6 +79,9 @@ void AdCtrl::ShowContinueAds(Action finish) {
   m->rewardedVideo(AdsHelper::ADMOB_REWARDVIDEO_ID(), std::move(finish), [this] { OnFailed(); });
 }
 
-void AdCtrl::OnFailed() {
-  if (GamePlayManager* g = GamePlayManager::instance) g->CancleAdsShow();
+void AdCtrl::OnFailed() { links().cancleAdsShow(); }
+
+AdCtrl::Links& AdCtrl::links() {
+  static Links l;
+  return l;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/Object.h"
+#include "shell/Link.h"
 
 // Break logic shared by ad facades.
 class AdsControllerInGame : public engine::Component {
@@ -26,6 +27,12 @@ class AdCtrl : public AdsControllerInGame {
   static AdCtrl* instance();
   static void SetInstance(AdCtrl* c);
   static bool m_isInited;
+
+  // Calls up to the game above the ads, registered by the game-scene controller.
+  struct Links {
+    Link<void()> cancleAdsShow{"GamePlayManager.CancleAdsShow"};  // a rewarded ad that failed to show
+  };
+  static Links& links();
 
   bool bNoAds = false;
   bool bVip = false;

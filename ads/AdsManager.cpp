@@ -3,8 +3,8 @@
 #include "ads/MaxSdk.h"
 #include "engine/Log.h"
 #include "rewards/PropCtrl.h"
-#include "services/CompanySDKInterfaces.h"
-#include "services/GlobalConfig.h"
+#include "shell/CompanySDKInterfaces.h"
+#include "shell/GlobalConfig.h"
 
 namespace CommonCode {
 

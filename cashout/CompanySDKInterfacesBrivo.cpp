@@ -4,7 +4,7 @@
 #include "cashout/BrivoSDK.h"
 #include "engine/Log.h"
 #include "engine/ProcessState.h"
-#include "services/HostCall.h"
+#include "shell/HostCall.h"
 
 using engine::HostArgs;
 using engine::HostResult;

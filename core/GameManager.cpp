@@ -7,13 +7,13 @@
 #include <string>
 
 #include "core/GamePlayManager.h"
-#include "core/GeneralFunction.h"
 #include "core/Knife.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/ProcessState.h"
 #include "engine/Sprite.h"
 #include "engine/UI.h"
+#include "shell/TopBar.h"
 
 using engine::PlayerPrefs::GetInt;
 using engine::PlayerPrefs::SetInt;
@@ -53,8 +53,7 @@ int GameManager::Apple() { return GetInt(kAppleKey, 0); }
 
 void GameManager::SetApple(int v) {
   SetInt(kAppleKey, v);
-  if (GeneralFunction* bar = GeneralFunction::intance)
-    if (engine::Text* t = bar->appleLbl2.get()) t->SetText(std::to_string(GetInt(kAppleKey, 0)));
+  TopBar::ShowApples(GetInt(kAppleKey, 0));
 }
 
 float GameManager::Money() { return engine::PlayerPrefs::GetFloat(kMoneyKey, 0.f); }

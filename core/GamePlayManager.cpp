@@ -26,12 +26,13 @@
 #include "engine/Texture.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
-#include "home/Toast.h"
-#include "rewards/PropCtrl.h"
 #include "rewards/DailyRewardCtrl.h"
+#include "rewards/MoneyEffect.h"
+#include "rewards/PropCtrl.h"
 #include "rewards/RewardCtrl.h"
-#include "services/CompanySDKInterfaces.h"
 #include "services/GameMain.h"
+#include "shell/CompanySDKInterfaces.h"
+#include "shell/Toast.h"
 
 using namespace engine;
 
@@ -55,6 +56,12 @@ void SetActive(const ObjRef& r, bool on) {
 void SetText(const CompRef<Text>& t, const std::string& s) {
   if (Text* p = t.get()) p->SetText(s);
 }
+// The component of a panel the scene builder handed over, or null.
+template <class T>
+T* Find(const ObjRef& r) {
+  GameObject* o = r.get();
+  return o ? o->GetComponent<T>() : nullptr;
+}
 // "#0.0": one decimal, halves away from zero.
 std::string Format1(float v) {
   char buf[48];
@@ -65,6 +72,9 @@ std::string Format1(float v) {
 
 void GamePlayManager::Awake() {
   if (!instance) instance = this;
+  AdCtrl::links().cancleAdsShow = [] {
+    if (GamePlayManager* g = instance) g->CancleAdsShow();
+  };
   if (GameMain::s_Instance) GameMain::s_Instance->UpdateChannel();
   GeneralFunction::UpdateUI();
   if (Button* b = luckyDrawBtn.get()) {
@@ -300,7 +310,7 @@ void GamePlayManager::ShowGetMoneyEffect(float x) {
   getMoneyValue += x;
   float local = RewardCtrl::GetLocalMoney(x);
   SetActive(moneyEffect, true);
-  if (auto& f = GameLinks::Get().showGetMoneyEffect) f(local);
+  if (MoneyEffect* e = Find<MoneyEffect>(moneyEffect)) e->ShowGetMoneyEffect(local);
   if (CircleMoney* m = circleMoney.get()) m->AddMoney(local);
 }
 
@@ -311,7 +321,8 @@ void GamePlayManager::PlayBigMoneyEffect() {
     bShowMoneyTips = true;
   }
   SetActive(moneyBigEffect, true);
-  if (auto& f = GameLinks::Get().showFlyEffect) f(RewardCtrl::GetLocalMoney(getMoneyValue), RewardCtrl::GetMoneyType());
+  if (MoneyEffect* e = Find<MoneyEffect>(moneyBigEffect))
+    e->ShowFlyEffect(RewardCtrl::GetLocalMoney(getMoneyValue), RewardCtrl::GetMoneyType());
 }
 
 void GamePlayManager::ShowSnowEffect(bool show) {
@@ -371,12 +382,12 @@ void GamePlayManager::ShowScore(bool show) {
 
 void GamePlayManager::OpenShop() {
   if (SoundManager::instance) SoundManager::instance->PlaybtnSfx();
-  if (auto& f = GameLinks::Get().openShop) f();
+  GameLinks::Get().openShop();
 }
 
 void GamePlayManager::SettingClick() {
   if (SoundManager::instance) SoundManager::instance->PlaybtnSfx();
-  if (auto& f = GameLinks::Get().openSettings) f();
+  GameLinks::Get().openSettings();
 }
 
 void GamePlayManager::RestartGame() {
@@ -388,13 +399,13 @@ void GamePlayManager::RestartGame() {
 void GamePlayManager::BackToHome() {
   Upload("knife_home_return", "", "", std::to_string(GameManager::Stage()));
   if (SoundManager::instance) SoundManager::instance->PlaybtnSfx();
-  if (auto& f = GameLinks::Get().prepareHomeFromGame) f();
+  GameLinks::Get().prepareHomeFromGame();
   Engine::current().scenes().LoadScene("HomeScene");
 }
 
 void GamePlayManager::OnOpenLuckyDraw() {
   Upload("lhj_show", "", "2", "");
-  if (auto& f = GameLinks::Get().prepareLuckyDrawFromGame) f();
+  GameLinks::Get().prepareLuckyDrawFromGame();
   if (GeneralFunction* bar = GeneralFunction::intance) bar->DestroySelf();
   Engine::current().scenes().LoadScene("LuckyDrawScene");
 }
@@ -538,7 +549,7 @@ void GamePlayManager::ShowGameOverPopup() {
   const GameLinks& links = GameLinks::Get();
   bool daily = DailyRewardCtrl::GetRewardType() > 0 && !GameMain::IsAppleModel();
   SetActive(dailyRewardCtrl, daily);
-  if (daily && links.refreshDailyRewardPanel) links.refreshDailyRewardPanel();
+  if (DailyRewardCtrl* d = daily ? Find<DailyRewardCtrl>(dailyRewardCtrl) : nullptr) d->UpdateUI();
   if (GeneralFunction* bar = GeneralFunction::intance) bar->SetLifeShow(false);
   SetText(gameOverSocreLbl, std::to_string(GameManager::score()));
   SetText(gameOverStageLbl, "Level " + std::to_string(GameManager::Stage()));
@@ -549,16 +560,16 @@ void GamePlayManager::ShowGameOverPopup() {
     SetActive(newBestScore, false);
   }
   SetText(gameOverBestLbl, "BEST " + std::to_string(GameManager::HighScore()));
-  if (links.isShowRecommend && links.isShowRecommend()) {
+  if (links.isShowRecommend()) {
     if (AdCtrl* ads = AdCtrl::instance()) ads->ShowBannerAd(false);
-    if (links.showGameOverRecommend) links.showGameOverRecommend(true);
+    links.showGameOverRecommend(true);
   } else {
-    if (links.showGameOverRecommend) links.showGameOverRecommend(false);
+    links.showGameOverRecommend(false);
     SetActive(recommendObj, false);
   }
-  if (links.isShouldShowRatingPanel && links.isShouldShowRatingPanel() && GameManager::Stage() > 5) {
+  if (links.isShouldShowRatingPanel() && GameManager::Stage() > 5) {
     PropCtrl::OnShowRatingPanel();
-    if (links.showRatingPanel) links.showRatingPanel();
+    links.showRatingPanel();
   } else if (AdCtrl* ads = AdCtrl::instance()) {
     ads->HandleAdInWinDialog(nullptr);
   }

@@ -14,12 +14,13 @@
 #include "engine/SceneManager.h"
 #include "engine/Texture.h"
 #include "engine/Time.h"
-#include "home/CUtils.h"
-#include "home/CanvasHelper.h"
-#include "home/DialogController.h"
-#include "home/Toast.h"
 #include "rewards/RewardCtrl.h"
 #include "services/GameMain.h"
+#include "shell/CUtils.h"
+#include "shell/CanvasHelper.h"
+#include "shell/DialogController.h"
+#include "shell/Toast.h"
+#include "shell/TopBar.h"
 
 using namespace engine;
 
@@ -80,6 +81,8 @@ GeneralFunction* GeneralFunction::Create(GameObject*) {
   gf->appleLbl2 = appleText;
   gf->appleModelPart = apples->ref();
   gf->moneyModelPart = money->ref();
+  TopBar::balanceLabel = cashText;
+  TopBar::appleLabel = appleText;
 
   GameObject* hearts = UI::CreateElement("lives", bar, {300, 100}, {-30, 0}, {1, 0.5f});
   hearts->GetComponent<RectTransform>()->pivot = {1, 0.5f};
@@ -220,21 +223,7 @@ void GeneralFunction::ShowSelf() {
   if (BrivoSDK* sdk = BrivoSDK::Instance()) sdk->UpdateUserInfo(nullptr);
 }
 
-std::string GeneralFunction::GetMoneyStr(float v) {
-  // The amount as its shortest float text first (so 0.005f counts as 0.005), then rounded with
-  // halves away from zero, as the balance has always been shown.
-  auto fmt = [](float x, int decimals, const char* suffix) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.7g", double(x));
-    const double scale = decimals == 1 ? 10.0 : 100.0;
-    const double r = std::round(std::strtod(buf, nullptr) * scale) / scale;
-    std::snprintf(buf, sizeof buf, decimals == 1 ? "%.1f%s" : "%.2f%s", r, suffix);
-    return std::string(buf);
-  };
-  if (v > 10000) return fmt(v / 1000.f, 2, "k");
-  if (v > 999) return fmt(v, 1, "");
-  return fmt(v, 2, "");
-}
+std::string GeneralFunction::GetMoneyStr(float v) { return TopBar::MoneyStr(v); }
 
 void GeneralFunction::LoadSceneByName(const std::string& name) {
   if (Engine* e = Engine::currentOrNull()) e->scenes().LoadScene(name);

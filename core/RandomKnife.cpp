@@ -9,7 +9,7 @@
 #include "engine/Random.h"
 #include "engine/Texture.h"
 #include "engine/Tween.h"
-#include "home/CanvasHelper.h"
+#include "shell/CanvasHelper.h"
 
 using namespace engine;
 

@@ -5,6 +5,7 @@
 #include "engine/Prefs.h"
 #include "engine/ProcessState.h"
 #include "engine/Sprite.h"
+#include "shell/CUtils.h"
 
 using namespace engine;
 
@@ -31,12 +32,23 @@ SoundManager* SoundManager::Create() {
   return sm;
 }
 
+namespace {
+// The click of dialog buttons in the shell: the dialog sound player, else the app's button sound.
+void LinkButtonSound() {
+  CUtils::links().playButtonSound = [] {
+    if (Sound* s = Sound::instance) s->PlayButton();
+    else if (SoundManager* m = SoundManager::instance) m->PlaybtnSfx();
+  };
+}
+}  // namespace
+
 void SoundManager::Awake() {
   if (instance && instance != this) {
     GameObject::Destroy(gameObject());
     return;
   }
   instance = this;
+  LinkButtonSound();
   GameObject::DontDestroyOnLoad(gameObject());
 }
 
@@ -71,7 +83,10 @@ void SoundManager::playVibrate() {
   if (GameManager::Vibration()) Handheld::Vibrate();
 }
 
-void Sound::Awake() { instance = this; }
+void Sound::Awake() {
+  instance = this;
+  LinkButtonSound();
+}
 
 void Sound::Start() {
   if (AudioSource* a = audioSource.get(); a && !IsEnabled()) a->mute = true;

@@ -49,6 +49,11 @@ Engine& Engine::current() {
 }
 Engine* Engine::currentOrNull() { return g_current; }
 
+uint64_t CurrentEngineSerial() {
+  Engine* e = Engine::currentOrNull();
+  return e ? e->serial() : 0;
+}
+
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), time_(cfg_.fixedDt) {
   // The game's process-wide state starts as at launch: nothing of an earlier engine carries over.
   ResetProcessState();

@@ -1,10 +1,7 @@
 #include "engine/ProcessState.h"
 
-#include <string>
 #include <utility>
 #include <vector>
-
-#include "engine/Engine.h"
 
 namespace engine {
 
@@ -27,11 +24,6 @@ bool RegisterProcessReset(const char* owner, std::function<void()> reset) {
 
 void ResetProcessState() {
   for (const Reset& r : Registry()) r.fn();
-}
-
-uint64_t CurrentEngineSerial() {
-  Engine* e = Engine::currentOrNull();
-  return e ? e->serial() : 0;
 }
 
 }  // namespace engine

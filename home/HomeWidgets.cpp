@@ -4,7 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Texture.h"
-#include "home/CanvasHelper.h"
+#include "shell/CanvasHelper.h"
 
 using namespace engine;
 

@@ -14,15 +14,19 @@
 #include "engine/ProcessState.h"
 #include "engine/Random.h"
 #include "engine/Texture.h"
-#include "home/CanvasHelper.h"
 #include "home/HomeWidgets.h"
-#include "home/MainMenu.h"
-#include "home/Toast.h"
-#include "services/CompanySDKInterfaces.h"
+#include "shell/CanvasHelper.h"
+#include "shell/CompanySDKInterfaces.h"
+#include "shell/Toast.h"
 
 using namespace engine;
 
 KnifeShop* KnifeShop::intance = nullptr;
+
+KnifeShop::Links& KnifeShop::links() {
+  static Links l;
+  return l;
+}
 CompRef<ShopItem> KnifeShop::selectedItem;
 
 namespace {
@@ -244,7 +248,7 @@ void KnifeShop::UpdateUI() {
   const int chosen = GameManager::SelectedKnifeIndex();
   if (chosen >= 0 && chosen < total) {
     GameManager::selectedKnifeTemplate = shopKnifeList[size_t(chosen)];
-    if (MainMenu* menu = MainMenu::intance) menu->ShowChosenKnife(KnifeSprite(shopKnifeList[size_t(chosen)]));
+    if (links().showChosenKnife) links().showChosenKnife(KnifeSprite(shopKnifeList[size_t(chosen)]));
   }
   if (Text* t = appleLbl.get()) t->SetText(std::to_string(GameManager::Apple()));
 }

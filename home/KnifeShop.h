@@ -13,6 +13,7 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/UI.h"
+#include "shell/Link.h"
 
 struct KnifeTemplate;
 class KnifeShop;
@@ -60,6 +61,12 @@ class KnifeShop : public engine::Component {
  public:
   static KnifeShop* intance;
   static engine::CompRef<ShopItem> selectedItem;
+
+  // Calls up to the home menu that opens the shop, registered by the menu when it wakes.
+  struct Links {
+    Link<void(const std::shared_ptr<engine::Sprite>&)> showChosenKnife{"MainMenu.ShowChosenKnife"};
+  };
+  static Links& links();
 
   std::vector<std::shared_ptr<const KnifeTemplate>> shopKnifeList;
   std::vector<engine::CompRef<ShopItem>> shopItems;

@@ -19,21 +19,21 @@
 #include "engine/SceneManager.h"
 #include "engine/Texture.h"
 #include "engine/Tween.h"
-#include "home/CUtils.h"
-#include "home/CanvasHelper.h"
 #include "home/HomeLinks.h"
 #include "home/HomeWidgets.h"
 #include "home/KnifeShop.h"
 #include "home/NewBieUI.h"
 #include "home/SettingUI.h"
-#include "home/Timer.h"
-#include "home/Toast.h"
 #include "rewards/DailyRewardCtrl.h"
 #include "rewards/FirstRewardUI.h"
 #include "rewards/PropCtrl.h"
-#include "services/CompanySDKInterfaces.h"
 #include "services/GameMain.h"
-#include "services/GlobalConfig.h"
+#include "shell/CUtils.h"
+#include "shell/CanvasHelper.h"
+#include "shell/CompanySDKInterfaces.h"
+#include "shell/GlobalConfig.h"
+#include "shell/Timer.h"
+#include "shell/Toast.h"
 
 using namespace engine;
 
@@ -68,7 +68,12 @@ void ShowBanner(bool on) {
 }
 }  // namespace
 
-void MainMenu::Awake() { intance = this; }
+void MainMenu::Awake() {
+  intance = this;
+  KnifeShop::links().showChosenKnife = [](const std::shared_ptr<engine::Sprite>& spr) {
+    if (MainMenu* menu = intance) menu->ShowChosenKnife(spr);
+  };
+}
 
 void MainMenu::OnDestroy() {
   if (intance == this) intance = nullptr;

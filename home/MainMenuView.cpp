@@ -7,10 +7,10 @@
 #include "engine/Random.h"
 #include "engine/Texture.h"
 #include "engine/Tween.h"
-#include "home/CanvasHelper.h"
 #include "home/HomeLinks.h"
 #include "home/HomeWidgets.h"
 #include "home/MainMenu.h"
+#include "shell/CanvasHelper.h"
 
 using namespace engine;
 

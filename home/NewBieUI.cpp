@@ -4,8 +4,8 @@
 #include "engine/Prefs.h"
 #include "engine/ProcessState.h"
 #include "engine/Render.h"
-#include "home/CanvasHelper.h"
 #include "services/GameMain.h"
+#include "shell/CanvasHelper.h"
 
 using namespace engine;
 

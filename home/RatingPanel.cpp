@@ -4,12 +4,12 @@
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/Texture.h"
-#include "home/CUtils.h"
-#include "home/CanvasHelper.h"
 #include "home/HomeWidgets.h"
 #include "rewards/PropCtrl.h"
 #include "services/GameMain.h"
-#include "services/GlobalConfig.h"
+#include "shell/CUtils.h"
+#include "shell/CanvasHelper.h"
+#include "shell/GlobalConfig.h"
 
 using namespace engine;
 

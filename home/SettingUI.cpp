@@ -6,12 +6,12 @@
 #include "engine/ProcessState.h"
 #include "engine/Settings.h"
 #include "engine/Texture.h"
-#include "home/CUtils.h"
-#include "home/CanvasHelper.h"
 #include "home/HomeWidgets.h"
 #include "rewards/PropCtrl.h"
-#include "services/GlobalConfig.h"
 #include "services/KorvRecommenDialog.h"
+#include "shell/CUtils.h"
+#include "shell/CanvasHelper.h"
+#include "shell/GlobalConfig.h"
 
 using namespace engine;
 

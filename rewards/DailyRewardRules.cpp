@@ -6,7 +6,7 @@
 #include "rewards/DataMgr.h"
 #include "rewards/PropCtrl.h"
 #include "rewards/RewardCtrl.h"
-#include "services/CompanySDKInterfaces.h"
+#include "shell/CompanySDKInterfaces.h"
 
 int DailyRewardCtrl::GetRewardType() {
   if (!BrivoSDK::IsUpdateSuccess()) return 0;

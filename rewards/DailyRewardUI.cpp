@@ -5,16 +5,16 @@
 #include <cstdio>
 
 #include "cashout/BrivoSDK.h"
-#include "core/GeneralFunction.h"
 #include "engine/Log.h"
-#include "home/CanvasHelper.h"
-#include "home/Toast.h"
 #include "rewards/DailyRewardCtrl.h"
 #include "rewards/DataMgr.h"
 #include "rewards/MoneyEffect.h"
 #include "rewards/PropCtrl.h"
 #include "rewards/RewardCtrl.h"
 #include "rewards/RewardPanelArt.h"
+#include "shell/CanvasHelper.h"
+#include "shell/Toast.h"
+#include "shell/TopBar.h"
 
 using namespace engine;
 
@@ -433,9 +433,7 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
   ctl->m_GetRewardText = amount;
   ctl->m_GetRewardEffectAni = prizeAnim;
 
-  GameObject* target = nullptr;
-  if (GeneralFunction* hud = GeneralFunction::intance)
-    if (Text* lbl = hud->appleLbl.get()) target = lbl->gameObject();
+  GameObject* target = TopBar::BalanceTarget();
   if (!target) target = UI::CreateElement("starTarget", root, {10, 10}, {-380, 1200});
   MoneyEffect* star = MoneyEffect::Create(root, "m_StarEffect", {0, 130}, target, true);
   ctl->m_StarEffect = star;

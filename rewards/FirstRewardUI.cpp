@@ -1,21 +1,21 @@
 #include "rewards/FirstRewardUI.h"
 
 #include "cashout/BrivoSDK.h"
-#include "core/GeneralFunction.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
-#include "home/CanvasHelper.h"
-#include "home/Toast.h"
 #include "rewards/MoneyEffect.h"
 #include "rewards/RewardCtrl.h"
 #include "rewards/RewardPanelArt.h"
+#include "shell/CanvasHelper.h"
+#include "shell/Toast.h"
+#include "shell/TopBar.h"
 
 using namespace engine;
 
 bool FirstReward::IsPaid() { return PlayerPrefs::GetInt(kPaidKey, 0) == 1; }
 
 std::string FirstReward::GiftText() {
-  return RewardCtrl::GetMoneyFlag() + GeneralFunction::GetMoneyStr(kGiftUS * RewardCtrl::GetMoneyK());
+  return RewardCtrl::GetMoneyFlag() + TopBar::MoneyStr(kGiftUS * RewardCtrl::GetMoneyK());
 }
 
 void FirstReward::Start() {
@@ -125,9 +125,7 @@ FirstReward* FirstReward::Create(GameObject* canvas) {
   added->outline = false;
   added->color = Color::RGB(214, 205, 255);
 
-  GameObject* target = nullptr;
-  if (GeneralFunction* bar = GeneralFunction::intance)
-    if (Text* lbl = bar->appleLbl.get()) target = lbl->gameObject();
+  GameObject* target = TopBar::BalanceTarget();
   if (!target) target = UI::CreateElement("starTarget", root, {10, 10}, {-380, -90}, {0.5f, 1});
   MoneyEffect* star = MoneyEffect::Create(page, "m_StarEffect", {0, 130}, target, true);
 

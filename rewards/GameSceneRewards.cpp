@@ -1,11 +1,10 @@
 #include "rewards/GameSceneRewards.h"
 
-#include "core/GameLinks.h"
-#include "core/GeneralFunction.h"
 #include "engine/Log.h"
 #include "engine/UI.h"
 #include "rewards/DailyRewardCtrl.h"
 #include "rewards/MoneyEffect.h"
+#include "shell/TopBar.h"
 
 using namespace engine;
 
@@ -19,9 +18,7 @@ GameSceneRewards GameSceneRewards::Attach(GameObject* canvas, GameObject* gameOv
   r.daily = DailyRewardCtrl::Create(parent, DailyRewardCtrl::Style::Embedded);
   if (auto* rt = r.daily->GetComponent<RectTransform>()) rt->anchoredPosition = dailyOffset;
 
-  GameObject* target = nullptr;
-  if (GeneralFunction* bar = GeneralFunction::intance)
-    if (Text* t = bar->appleLbl.get()) target = t->gameObject();
+  GameObject* target = TopBar::BalanceTarget();
   if (!target) target = UI::CreateElement("balanceTarget", canvas, {10, 10}, {-380, -90}, {0.5f, 1});
   r.small = MoneyEffect::Create(canvas, "moneyEffect", {0, 420}, nullptr);
   r.big = MoneyEffect::Create(canvas, "moneyBigEffect", {0, 120}, target);
@@ -30,20 +27,5 @@ GameSceneRewards GameSceneRewards::Attach(GameObject* canvas, GameObject* gameOv
   cv->overrideSorting = true;
   cv->sortingOrder = 60;
 
-  CompRef<DailyRewardCtrl> daily(r.daily);
-  CompRef<MoneyEffect> small(r.small), big(r.big);
-  auto& links = GameLinks::Get();
-  links.refreshDailyRewardPanel = [daily] {
-    if (DailyRewardCtrl* d = daily.get()) {
-      d->gameObject()->SetActive(true);
-      d->UpdateUI();
-    }
-  };
-  links.showGetMoneyEffect = [small](float local) {
-    if (MoneyEffect* e = small.get()) e->ShowGetMoneyEffect(local);
-  };
-  links.showFlyEffect = [big](float local, int type) {
-    if (MoneyEffect* e = big.get()) e->ShowFlyEffect(local, type);
-  };
   return r;
 }

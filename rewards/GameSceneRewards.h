@@ -1,8 +1,8 @@
 #pragma once
 // The reward pieces of the game scene in one call for its builder: the daily reward panel inside
 // the game-over view, the small money effect that pops up over the target for each paid apple,
-// and the big one that flies the stage's money into the top bar. The game core reaches them
-// through its link table, which this sets.
+// and the big one that flies the stage's money into the top bar. The builder hands them to the
+// game-scene controller, which calls them directly.
 #include "engine/Object.h"
 
 class DailyRewardCtrl;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "engine/Log.h"
-#include "home/CanvasHelper.h"
 #include "rewards/RewardCtrl.h"
+#include "shell/CanvasHelper.h"
 
 using namespace engine;
 

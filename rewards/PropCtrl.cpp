@@ -7,7 +7,7 @@
 #include "engine/Prefs.h"
 #include "engine/ProcessState.h"
 #include "rewards/DataMgr.h"
-#include "services/CompanySDKInterfaces.h"
+#include "shell/CompanySDKInterfaces.h"
 
 namespace Prefs = engine::PlayerPrefs;
 using engine::DateTime;

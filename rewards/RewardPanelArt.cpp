@@ -7,7 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/ProcessState.h"
 #include "engine/Texture.h"
-#include "home/CanvasHelper.h"
+#include "shell/CanvasHelper.h"
 
 using namespace engine;
 

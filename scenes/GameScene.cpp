@@ -26,8 +26,8 @@
 #include "engine/Texture.h"
 #include "engine/Tween.h"
 #include "engine/UI.h"
-#include "home/CanvasHelper.h"
-#include "home/Toast.h"
+#include "shell/CanvasHelper.h"
+#include "shell/Toast.h"
 
 using namespace engine;
 

@@ -5,7 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
 #include "engine/ProcessState.h"
-#include "services/CompanySDKInterfaces.h"
+#include "shell/CompanySDKInterfaces.h"
 
 namespace Prefs = engine::PlayerPrefs;
 

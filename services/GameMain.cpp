@@ -14,9 +14,9 @@
 #include "rewards/PropCtrl.h"
 #include "rewards/RewardCtrl.h"
 #include "services/CompanySDK.h"
-#include "services/CompanySDKInterfaces.h"
-#include "services/GlobalConfig.h"
 #include "services/KorvRecommenDialog.h"
+#include "shell/CompanySDKInterfaces.h"
+#include "shell/GlobalConfig.h"
 
 using engine::Log::print;
 using Stats = CompanySDKInterfaces::Statistics;

@@ -8,6 +8,7 @@
 
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "shell/Link.h"
 
 class GameMain : public engine::Component {
  public:
@@ -15,15 +16,16 @@ class GameMain : public engine::Component {
   static bool IsCommonUser;
   static std::string dLastExitTime;
 
-  // Steps that belong to parts linked in by their own modules (lucky draw, ads, home menu,
-  // cross-promotion). An empty slot is skipped.
+  // Calls up to the modules above the bootstrap (ads, lucky draw, home menu, cross-promotion),
+  // registered by the program's wiring and the scene builders. A step whose module is not part
+  // of this run (no home menu yet, no ads in a test) is skipped.
   struct Links {
-    std::function<void()> createAdCtrl;        // the object "adctrl" with its AdCtrl component
-    std::function<void(bool)> showBannerAd;    // AdCtrl.ShowBannerAd
-    std::function<void()> ldInitData;          // LDDataCtrl.InitData
-    std::function<void()> ldCheckRefreshDay;   // LDDataCtrl.CheckRefreshDay
-    std::function<void()> mainMenuUpdateBtns;  // MainMenu.UpdateBtns, when a home menu exists
-    std::function<void()> startCrossPromotion; // first use of CrossPromotionSdk.Instance
+    Link<void()> createAdCtrl{"AdCtrl (the object \"adctrl\")"};
+    Link<void(bool)> showBannerAd{"AdCtrl.ShowBannerAd"};
+    Link<void()> ldInitData{"LDDataCtrl.InitData"};
+    Link<void()> ldCheckRefreshDay{"LDDataCtrl.CheckRefreshDay"};
+    Link<void()> mainMenuUpdateBtns{"MainMenu.UpdateBtns"};
+    Link<void()> startCrossPromotion{"CrossPromotionSdk.Instance"};
   };
   static Links& links();
 

@@ -1,7 +1,7 @@
 #include "services/KorvRecommenDialog.h"
 
 #include "engine/Engine.h"
-#include "services/HostCall.h"
+#include "shell/HostCall.h"
 
 namespace {
 KorvRecommenDialog* g_instance = nullptr;

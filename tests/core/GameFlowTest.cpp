@@ -3,7 +3,7 @@
 #include "GameFixture.h"
 
 #include "engine/Prefs.h"
-#include "services/GlobalConfig.h"
+#include "shell/GlobalConfig.h"
 
 using namespace coretest;
 using engine::GameObject;

@@ -4,10 +4,10 @@
 
 #include "ads/AdCtrl.h"
 #include "core/GeneralFunction.h"
-#include "home/Toast.h"
-#include "host/RegisterAll.h"
 #include "engine/Time.h"
-#include "services/GlobalConfig.h"
+#include "host/RegisterAll.h"
+#include "shell/GlobalConfig.h"
+#include "shell/Toast.h"
 
 using namespace coretest;
 

@@ -30,12 +30,12 @@
 #include "engine/Time.h"
 #include "engine/UI.h"
 #include "home/MainMenu.h"
-#include "home/ScreenFader.h"
 #include "host/MaxSdkHost.h"
 #include "host/RegisterAll.h"
 #include "scenes/GameScene.h"
 #include "scenes/HomeScene.h"
 #include "services/GameMain.h"
+#include "shell/ScreenFader.h"
 #include "tests/core/GameFixture.h"
 
 namespace e2e {

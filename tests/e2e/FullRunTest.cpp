@@ -4,9 +4,9 @@
 // way home, the shop and the gift. Screenshots are taken on the way when KNIFE_SHOT_DIR is set.
 #include "home/KnifeShop.h"
 #include "home/NewBieUI.h"
-#include "home/Toast.h"
 #include "rewards/DailyRewardCtrl.h"
 #include "rewards/RewardCtrl.h"
+#include "shell/Toast.h"
 #include "tests/e2e/AppFixture.h"
 
 using namespace engine;

@@ -28,7 +28,7 @@
 #include "rewards/PropCtrl.h"
 #include "scenes/HomeScene.h"
 #include "services/GameMain.h"
-#include "home/Toast.h"
+#include "shell/Toast.h"
 #include "tests/common/EngineFixture.h"
 
 namespace hometest {

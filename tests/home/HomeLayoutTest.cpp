@@ -9,10 +9,10 @@
 #include "core/GeneralFunction.h"
 #include "core/RandomKnife.h"
 #include "engine/Texture.h"
-#include "home/CanvasHelper.h"
 #include "home/NewBieUI.h"
 #include "home/RatingPanel.h"
 #include "scenes/GameScene.h"
+#include "shell/CanvasHelper.h"
 #include "tests/home/HomeFixture.h"
 
 using namespace engine;

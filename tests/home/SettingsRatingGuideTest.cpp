@@ -2,11 +2,11 @@
 // when to ask, and the newcomer guide's one showing.
 #include "engine/Audio.h"
 #include "engine/Log.h"
-#include "home/CUtils.h"
 #include "home/NewBieUI.h"
 #include "home/RatingPanel.h"
 #include "home/SettingUI.h"
-#include "services/GlobalConfig.h"
+#include "shell/CUtils.h"
+#include "shell/GlobalConfig.h"
 #include "tests/home/HomeFixture.h"
 
 using namespace engine;

@@ -15,9 +15,9 @@
 #include "core/RandomKnife.h"
 #include "engine/Time.h"
 #include "engine/UI.h"
-#include "home/DialogController.h"
 #include "home/NewBieUI.h"
 #include "home/RatingPanel.h"
+#include "shell/DialogController.h"
 #include "tests/layout/Screens.h"
 
 using namespace engine;

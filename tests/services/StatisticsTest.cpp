@@ -4,7 +4,7 @@
 
 #include "engine/Prefs.h"
 #include "services/CompanySDK.h"
-#include "services/CompanySDKInterfaces.h"
+#include "shell/CompanySDKInterfaces.h"
 #include "tests/host/MoneyFixture.h"
 
 using namespace moneytest;

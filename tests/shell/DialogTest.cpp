@@ -1,8 +1,8 @@
 // Dialogs: the five show options, the stack bringing back a hidden dialog, the overlay, the yes/no
 // buttons and the back key.
-#include "home/DialogController.h"
-#include "home/DialogOverlay.h"
-#include "home/YesNoDialog.h"
+#include "shell/DialogController.h"
+#include "shell/DialogOverlay.h"
+#include "shell/YesNoDialog.h"
 #include "tests/shell/ShellFixture.h"
 
 using namespace engine;

@@ -1,8 +1,8 @@
 // The screen fader: fades without an action, fades out before a scene change and back in after it,
 // and fades in after a load only when it was left black.
 #include "engine/SceneManager.h"
-#include "home/CUtils.h"
-#include "home/ScreenFader.h"
+#include "shell/CUtils.h"
+#include "shell/ScreenFader.h"
 #include "tests/shell/ShellFixture.h"
 
 using namespace engine;

@@ -6,12 +6,12 @@
 #include "cashout/BrivoSDK.h"
 #include "cashout/CompanySDKInterfacesBrivo.h"
 #include "engine/Render.h"
-#include "home/YesNoDialog.h"
 #include "rewards/DailyRewardCtrl.h"
 #include "rewards/DataMgr.h"
 #include "rewards/FirstRewardUI.h"
 #include "rewards/MoneyEffect.h"
 #include "rewards/PropCtrl.h"
+#include "shell/YesNoDialog.h"
 #include "tests/shell/ShellFixture.h"
 
 using namespace engine;

@@ -1,6 +1,5 @@
 // Money effects: the gain pop, the flight into the balance (a tenth of the way a frame, then a
 // second on the target, then home), the snap when already there, and the game scene's links.
-#include "core/GameLinks.h"
 #include "rewards/DailyRewardCtrl.h"
 #include "rewards/GameSceneRewards.h"
 #include "rewards/MoneyEffect.h"
@@ -59,23 +58,22 @@ TEST_F(MoneyEffectTest, AlreadyWithinTwoUnitsSnapsWithoutMoving) {
   EXPECT_LT((TargetPos() - Pos()).Length(), 0.01f);
 }
 
-TEST_F(MoneyEffectTest, GameSceneLinksDriveTheEffectsAndTheGameOverPanel) {
+// The pieces the scene builder hands to the game-scene controller, called as it calls them.
+TEST_F(MoneyEffectTest, GameScenePiecesDriveTheEffectsAndTheGameOverPanel) {
   GameObject* view = UI::CreateElement("gameOverView", canvas, {1000, 1500});
   GameSceneRewards r = GameSceneRewards::Attach(canvas, view);
   ASSERT_TRUE(r.daily && r.small && r.big);
   EXPECT_FALSE(r.daily->gameObject()->activeSelf());
-  auto& links = GameLinks::Get();
-  links.showGetMoneyEffect(0.1f);
+  r.small->ShowGetMoneyEffect(0.1f);
   EXPECT_TRUE(r.small->gameObject()->activeSelf());
   EXPECT_EQ(r.small->moneyText->text(), "$ 0.10");
   Seconds(1.3);
   EXPECT_FALSE(r.small->gameObject()->activeSelf()) << "the pop puts itself away";
-  links.showFlyEffect(0.35f, 0);
+  r.big->ShowFlyEffect(0.35f, 0);
   EXPECT_EQ(r.big->moneyText->text(), "$ 0.35");
-  links.refreshDailyRewardPanel();
-  EXPECT_TRUE(r.daily->gameObject()->activeSelf());
+  r.daily->gameObject()->SetActive(true);  // the game-over panel shows the card, then refreshes it
+  r.daily->UpdateUI();
   EXPECT_EQ(r.daily->m_IdxLevelList.size(), 5u);
-  links = {};
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
 #include "engine/UI.h"
-#include "home/CanvasHelper.h"
-#include "home/DialogController.h"
-#include "home/ScreenFader.h"
-#include "home/Toast.h"
 #include "services/GameMain.h"
+#include "shell/CanvasHelper.h"
+#include "shell/DialogController.h"
+#include "shell/ScreenFader.h"
+#include "shell/Toast.h"
 #include "tests/host/MoneyFixture.h"
 
 namespace shelltest {

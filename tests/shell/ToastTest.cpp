@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/Time.h"
-#include "home/Toast.h"
+#include "shell/Toast.h"
 #include "tests/shell/ShellFixture.h"
 
 using namespace engine;

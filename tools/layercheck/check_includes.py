@@ -19,13 +19,14 @@ import tempfile
 LAYERS = [
     ["app"],
     ["scenes"],
-    ["home", "core", "ads", "rewards", "services", "cashout", "util", "promo"],
+    ["home", "core", "ads", "services", "rewards", "cashout", "util", "promo"],
     ["shell"],
-    ["host"],
     ["engine"],
 ]
-# host/ is a stand-in for what lives outside the program: it sees the engine only, never the game.
+# host/ stands in for what lives outside the program: it sees the engine only, and only the program
+# (app/) creates it; the game reaches it through the engine's host bridge.
 ONLY = {"host": {"engine"}, "engine": set()}
+ONLY_FROM = {"host": {"app"}}
 # Checked folders that are not layers: they may include any layer, but no engine library directly.
 FREE = ["tests", "bench", "tools"]
 # Libraries only the engine may include (its own tests look beneath it too).
@@ -41,7 +42,13 @@ ONE_UNIT = {
                ("Engine", "Physics"), ("Engine", "Prefs"), ("Engine", "Render"), ("Engine", "Routine"),
                ("Engine", "SceneManager"), ("Engine", "Settings"), ("Engine", "Tween"), ("Engine", "UI"),
                ("Input", "Render"), ("Input", "UI"), ("Object", "Routine"), ("Object", "Tween"),
-               ("Render", "Sprite"), ("Render", "UI")},
+               ("Render", "Sprite"), ("Render", "UI"),
+               ("UI", "UIInternal")},  # the UI's internal header
+    # The cash-reward client and its host bridge: the bridge starts the client once the host library
+    # is up, and the client calls the bridge.
+    "cashout": {("BrivoSDK", "CompanySDKInterfacesBrivo")},
+    # The dialog stack: the controller owns the dialogs and their overlay, which report back to it.
+    "shell": {("Dialog", "DialogController"), ("DialogController", "DialogOverlay")},
     # The game-scene controller and the target, knives and items it drives, which report back to it.
     "core": {("Circle", "GamePlayManager"), ("Circle", "Items"), ("Circle", "Knife"), ("EffectTable", "Items"),
              ("GameManager", "GamePlayManager"), ("GameManager", "Knife"), ("GamePlayManager", "Items"),
@@ -63,6 +70,8 @@ def ranks():
 def allowed(src, dst, rank):
     if src == dst:
         return True
+    if dst in ONLY_FROM and src in rank:
+        return src in ONLY_FROM[dst]
     if src in ONLY:
         return dst in ONLY[src]
     if src not in rank or dst not in rank:
@@ -91,7 +100,7 @@ def target_of(root, path, inc):
 
 def check(root):
     rank = ranks()
-    tops = [d for d in sorted(os.listdir(root)) if d in rank or d in FREE]
+    tops = [d for d in sorted(os.listdir(root)) if d in rank or d in ONLY or d in FREE]
     findings = []
     module_edges = {}  # (folder, module) -> set of modules of the same folder it includes
     for top in tops:
@@ -110,9 +119,9 @@ def check(root):
                     if dst is None:
                         continue
                     dtop = dst.split(os.sep)[0]
-                    if top in rank and not allowed(top, dtop, rank):
+                    if (top in rank or top in ONLY) and not allowed(top, dtop, rank):
                         findings.append(f"{rel}:{no}: {top}/ may not include {dst} ({dtop}/ is not below {top}/)")
-                    if top in rank and dtop == top and os.path.dirname(dst) == os.path.dirname(rel):
+                    if (top in rank or top in ONLY) and dtop == top and os.path.dirname(dst) == os.path.dirname(rel):
                         a = os.path.splitext(os.path.basename(rel))[0]
                         b = os.path.splitext(os.path.basename(dst))[0]
                         if a != b:
@@ -139,6 +148,7 @@ def self_test():
         ("shell/Toast.cpp", '#include "home/Menu.h"', "shell/ may not include home/Menu.h"),
         ("services/Svc.cpp", '#include "core/Game.h"', "services/ may not include core/Game.h"),
         ("core/Game.cpp", '#include "scenes/Builder.h"', "core/ may not include scenes/Builder.h"),
+        ("scenes/Builder.h", '#include "host/Stand.h"', "scenes/ may not include host/Stand.h"),
         ("core/Game.cpp", "#include <SDL.h>", "includes an engine library"),
         ("host/Stand.cpp", "#include <sqlite3.h>", "includes an engine library"),
         ("core/Other.h", '#include "core/Game.h"', "core/: Game and Other include each other"),

@@ -1,11 +1,11 @@
-#include "home/Toast.h"
+#include "shell/Toast.h"
 
 #include <algorithm>
 
 #include "engine/Log.h"
 #include "engine/ProcessState.h"
-#include "home/CanvasHelper.h"
-#include "home/Timer.h"
+#include "shell/CanvasHelper.h"
+#include "shell/Timer.h"
 
 using namespace engine;
 

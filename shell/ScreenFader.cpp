@@ -1,12 +1,11 @@
-#include "home/ScreenFader.h"
+#include "shell/ScreenFader.h"
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/ProcessState.h"
 #include "engine/SceneManager.h"
-#include "home/CUtils.h"
-#include "home/CanvasHelper.h"
-#include "home/GTil.h"
+#include "shell/CanvasHelper.h"
+#include "shell/GTil.h"
 
 using namespace engine;
 
@@ -125,5 +124,7 @@ void ScreenFader::FadeIn(Action onComplete) {
 }
 
 void ScreenFader::GotoScene(int sceneIndex) {
-  FadeOut([sceneIndex] { CUtils::LoadScene(sceneIndex, false); });
+  FadeOut([sceneIndex] {
+    if (engine::Engine* e = engine::Engine::currentOrNull()) e->scenes().LoadScene(sceneIndex);
+  });
 }

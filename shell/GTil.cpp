@@ -1,4 +1,4 @@
-#include "home/GTil.h"
+#include "shell/GTil.h"
 
 #include "engine/Log.h"
 #include "engine/Prefs.h"

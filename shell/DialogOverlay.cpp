@@ -1,7 +1,7 @@
-#include "home/DialogOverlay.h"
+#include "shell/DialogOverlay.h"
 
-#include "home/CanvasHelper.h"
-#include "home/DialogController.h"
+#include "shell/CanvasHelper.h"
+#include "shell/DialogController.h"
 
 using namespace engine;
 

@@ -1,4 +1,4 @@
-#include "services/GlobalConfig.h"
+#include "shell/GlobalConfig.h"
 
 #include <cctype>
 

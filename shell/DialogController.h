@@ -8,7 +8,7 @@
 
 #include "engine/Object.h"
 #include "engine/UIEvent.h"
-#include "home/Dialog.h"
+#include "shell/Dialog.h"
 
 class YesNoDialog;
 

@@ -1,4 +1,4 @@
-#include "home/TimerText.h"
+#include "shell/TimerText.h"
 
 #include <cstdio>
 #include <vector>

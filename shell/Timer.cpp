@@ -1,4 +1,4 @@
-#include "home/Timer.h"
+#include "shell/Timer.h"
 
 #include "engine/Log.h"
 #include "engine/ProcessState.h"

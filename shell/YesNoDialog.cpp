@@ -1,6 +1,6 @@
-#include "home/YesNoDialog.h"
+#include "shell/YesNoDialog.h"
 
-#include "home/CUtils.h"
+#include "shell/CUtils.h"
 
 using namespace engine;
 

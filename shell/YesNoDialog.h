@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "home/Dialog.h"
+#include "shell/Dialog.h"
 
 class YesNoDialog : public Dialog {
  public:

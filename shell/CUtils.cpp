@@ -1,16 +1,15 @@
-#include "home/CUtils.h"
+#include "shell/CUtils.h"
 
-#include "core/SoundManager.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/SceneManager.h"
-#include "home/GameConfig.h"
-#include "home/ScreenFader.h"
-#include "services/GlobalConfig.h"
+#include "shell/GameConfig.h"
+#include "shell/GlobalConfig.h"
+#include "shell/ScreenFader.h"
 
 namespace {
-std::vector<std::string>& Links() {
+std::vector<std::string>& OpenedLinkList() {
   static std::vector<std::string> links;
   return links;
 }
@@ -39,11 +38,11 @@ void CUtils::OpenURL(const std::string& url) {
     engine::Log::warn("CUtils: empty link not opened");
     return;
   }
-  Links().push_back(url);
+  OpenedLinkList().push_back(url);
   engine::Log::print("open link:", url);
 }
 
-const std::vector<std::string>& CUtils::OpenedLinks() { return Links(); }
+const std::vector<std::string>& CUtils::OpenedLinks() { return OpenedLinkList(); }
 
 void CUtils::LoadScene(int sceneIndex, bool useScreenFader) {
   engine::Engine* e = engine::Engine::currentOrNull();
@@ -71,7 +70,11 @@ bool CUtils::GetBool(const std::string& key, bool defaultValue) {
   return engine::PlayerPrefs::GetInt(key, 0) == 1;
 }
 
+CUtils::Links& CUtils::links() {
+  static Links l;
+  return l;
+}
+
 void CUtils::PlayButtonSound() {
-  if (Sound* s = Sound::instance) s->PlayButton();
-  else if (SoundManager* m = SoundManager::instance) m->PlaybtnSfx();
+  if (links().playButtonSound) links().playButtonSound();
 }

@@ -1,13 +1,13 @@
-#include "home/DialogController.h"
+#include "shell/DialogController.h"
 
 #include <algorithm>
 
 #include "engine/Log.h"
 #include "engine/ProcessState.h"
 #include "engine/Time.h"
-#include "home/CanvasHelper.h"
-#include "home/DialogOverlay.h"
-#include "home/YesNoDialog.h"
+#include "shell/CanvasHelper.h"
+#include "shell/DialogOverlay.h"
+#include "shell/YesNoDialog.h"
 
 using namespace engine;
 

@@ -1,10 +1,10 @@
-#include "home/Dialog.h"
+#include "shell/Dialog.h"
 
 #include "engine/Input.h"
 #include "engine/Log.h"
-#include "home/CUtils.h"
-#include "home/DialogController.h"
-#include "home/Timer.h"
+#include "shell/CUtils.h"
+#include "shell/DialogController.h"
+#include "shell/Timer.h"
 
 using namespace engine;
 

@@ -1,7 +1,7 @@
-#include "home/GameConfig.h"
+#include "shell/GameConfig.h"
 
-#include "services/GlobalConfig.h"
 #include "engine/ProcessState.h"
+#include "shell/GlobalConfig.h"
 
 GameConfig* GameConfig::instance = nullptr;
 

@@ -4,7 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "shell/Link.h"
+
 struct CUtils {
+  // Calls up to the game's sound player, registered by it when it wakes.
+  struct Links {
+    Link<void()> playButtonSound{"Sound.PlayButton / SoundManager.PlaybtnSfx"};
+  };
+  static Links& links();
+
   // The store page of this app (the scene's GameConfig, else the build's package name).
   static void OpenStore();
   // The store page of package `id`.
@@ -24,7 +32,8 @@ struct CUtils {
   static void SetBool(const std::string& key, bool value);
   static bool GetBool(const std::string& key, bool defaultValue = false);
 
-  // The click of dialog buttons (the dialog sound player, else the app's button sound).
+  // The click of dialog buttons (the dialog sound player, else the app's button sound); silent in a
+  // scene without a sound player.
   static void PlayButtonSound();
 
   // Screens call this when they open; no ad is shown from here.

@@ -1,4 +1,4 @@
-#include "home/CanvasHelper.h"
+#include "shell/CanvasHelper.h"
 
 #include <algorithm>
 #include <cmath>

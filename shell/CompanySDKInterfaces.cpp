@@ -1,9 +1,9 @@
-#include "services/CompanySDKInterfaces.h"
+#include "shell/CompanySDKInterfaces.h"
 
 #include "engine/Log.h"
 #include "engine/ProcessState.h"
-#include "services/GlobalConfig.h"
-#include "services/HostCall.h"
+#include "shell/GlobalConfig.h"
+#include "shell/HostCall.h"
 
 using engine::HostArgs;
 using engine::HostResult;
