@@ -1,9 +1,10 @@
 #pragma once
 // The engine instance: owns the world of scene objects and every platform service, and runs the
-// frame. One frame, in this order (see Engine::Step):
-//   time -> input -> Start of new components -> Update -> routines -> LateUpdate -> tweens ->
-//   physics step -> contact dispatch -> host messages -> deferred destruction -> scene load ->
-//   preference commit -> audio -> render.
+// frame. One frame, in this order (Engine::Step):
+//   time -> window events -> input -> UI pointer events -> Start of new components -> Update ->
+//   routines -> LateUpdate -> tweens -> physics step -> contact dispatch -> host messages ->
+//   deferred destruction -> scene load -> preference commit -> audio -> render -> pacing (windowed
+//   runs wait out the rest of the frame).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "engine/Object.h"
 #include "engine/Time.h"
+#include "engine/World.h"
 
 namespace engine {
 
@@ -44,56 +46,6 @@ struct EngineConfig {
   std::string settingsFile;       // extra settings layered over data/settings.json
   uint64_t seed = 0;              // 0 = seeded from the clock
   std::string title = "Knife";
-};
-
-// The set of live scene objects.
-class World {
- public:
-  explicit World(class Engine& e);
-  ~World();
-  GameObject* Create(std::string name, GameObject* parent);
-  GameObject* Resolve(ObjRef r) const;
-  void Destroy(GameObject* obj, double atTime);
-  void Destroy(Component* c);
-  GameObject* Find(std::string_view name) const;
-  std::vector<GameObject*> roots() const;  // in creation order
-  size_t objectCount() const { return liveCount_; }
-
-  // Frame passes.
-  void StartPass();
-  void UpdatePass();
-  void LateUpdatePass();
-  void FlushDestroyed(double now);
-  // Destroys every object not kept across scene loads (immediately, with callbacks).
-  void DestroySceneObjects();
-  void DestroyAll();
-  void Broadcast(const std::function<void(Component*)>& fn);
-
-  // Activation bookkeeping, called by GameObject and Component.
-  void OnAttached(GameObject* obj, Component* c);
-  void RefreshActivation(GameObject* root);
-  void OnComponentEnabledChanged(Component* c);
-  void MoveRootToEnd(GameObject* obj, bool toEnd);
-
- private:
-  void DestroyNow(GameObject* obj);
-  void DestroyTree(GameObject* obj);
-  void RetireComponent(Component* c);
-  void CallDisable(Component* c);
-  void Compact();
-  struct Slot { std::unique_ptr<GameObject> obj; uint32_t generation = 1; };
-  class Engine& engine_;
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> freeSlots_;
-  std::vector<Component*> components_;  // creation order; nulls are compacted each frame
-  std::vector<std::pair<double, ObjRef>> pendingDestroy_;
-  std::vector<ObjRef> pendingComponentDestroy_;
-  std::vector<uint64_t> pendingComponentIds_;
-  std::vector<ObjRef> rootOrder_;  // every object in creation order; roots() filters
-  bool compactNeeded_ = false;
-  size_t liveCount_ = 0;
-  uint64_t nextComponentId_ = 1;
-  bool iterating_ = false;
 };
 
 class Engine {

@@ -172,7 +172,6 @@ class Component {
   bool destroyed_ = false;
   size_t listIndex_ = 0;  // position in the world's update list
   friend struct RoutineScheduler;
-  friend class RoutineSchedulerImpl;
  public:
   uint64_t id() const { return id_; }
 };

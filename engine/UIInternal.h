@@ -57,6 +57,14 @@ Frame ChildFrame(const Frame& parent, const GameObject* child, const RectTransfo
 bool CanvasRootFrame(Canvas* c, Frame* out);
 // Frame of any object under a canvas; false when it is on none.
 bool FrameOf(const GameObject* obj, Frame* out);
+// The first live (enabled, not destroyed) component of type T on `o`, or null.
+template <class T>
+T* Live(const GameObject* o) {
+  for (auto& c : o->components())
+    if (!c->destroyed() && c->enabled())
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
 // The canvas an object is drawn with (its nearest ancestor canvas that draws on its own).
 Canvas* CanvasOf(const GameObject* obj);
 
@@ -126,11 +134,6 @@ class EventSystem {
   float dragThreshold = 20;  // canvas units of the main canvas before a press becomes a drag
 
  private:
-  struct Hit {
-    Graphic* g = nullptr;
-  };
-  // Visits every element of the drawn canvases in drawing order.
-  struct Visit;
   PointerHandler* HandlerFor(GameObject* from, unsigned kind, GameObject** owner);
   void UpdateHover(GameObject* hovered, PointerEventData& data);
 

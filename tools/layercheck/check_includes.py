@@ -43,7 +43,8 @@ ONE_UNIT = {
                ("Engine", "SceneManager"), ("Engine", "Settings"), ("Engine", "Tween"), ("Engine", "UI"),
                ("Input", "Render"), ("Input", "UI"), ("Object", "Routine"), ("Object", "Tween"),
                ("Render", "Sprite"), ("Render", "UI"),
-               ("UI", "UIInternal")},  # the UI's internal header
+               ("UI", "UIInternal"),  # the UI's internal header
+               ("Engine", "World")},
     # The cash-reward client and its host bridge: the bridge starts the client once the host library
     # is up, and the client calls the bridge.
     "cashout": {("BrivoSDK", "CompanySDKInterfacesBrivo")},
