@@ -103,6 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
                     UI::CreateElement("coinPill", c, {300, 100}, {0, 700})->AddComponent<Image>()->color = Color::White();
                   },
                   "text under an element drawn over it", "ribbon", "coinPill"},
+        FaultCase{"TextOffItsPanel",
+                  [](LayoutCheckTest*, GameObject* c) {
+                    GameObject* panel = UI::CreateElement("panel", c, {300, 300}, {0, 0});
+                    auto* img = panel->AddComponent<Image>();
+                    img->type = ImageType::Sliced;
+                    GameObject* g = UI::CreateElement("newBest", panel, {300, 60}, {200, 0});
+                    g->AddComponent<Text>("NEW BEST!")->fontSize = 40;
+                  },
+                  "text sticks out of its panel", "newBest", ""},
         FaultCase{"ButtonUnderAPanel",
                   [](LayoutCheckTest*, GameObject* c) {
                     UI::CreateButton("shopBtn", c, {300, 160}, {0, 0}, "");
