@@ -159,6 +159,49 @@ RegisterScreen kScreens[] = {
                       ASSERT_TRUE(r.Click("rewardBtn"));
                       r.eng->RunSeconds(0.6);
                     }}},
+    RegisterScreen{{"daily reward collected", "money",
+                    [](ScreenRun& r) {
+                      PastTheWelcome(r);
+                      if (::testing::Test::HasFatalFailure()) return;
+                      // Level 12 reached today: the first cell can be claimed.
+                      PropCtrl::s_MaxLevelToday = 12;
+                      PropCtrl::s_LastMaxLevelToday = 12;
+                      PropCtrl::s_TodayRewardList.clear();
+                      ASSERT_TRUE(r.Click("rewardBtn"));
+                      r.eng->RunSeconds(0.6);
+                      ASSERT_TRUE(r.Click("cell0"));
+                      ASSERT_TRUE(r.WaitVisible("m_GetRewardPage", 3));
+                      r.eng->RunSeconds(0.8);
+                    }}},
+    RegisterScreen{{"first reward claimed", "money",
+                    [](ScreenRun& r) {
+                      ASSERT_TRUE(r.WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 2));
+                      ASSERT_TRUE(r.Click("CloseBtn"));
+                      ASSERT_TRUE(r.WaitVisible("m_ClickOutBtn", 3));
+                      ASSERT_TRUE(r.Click("m_ClickOutBtn"));
+                      r.eng->RunSeconds(0.7);
+                    }}},
+    RegisterScreen{{"gift", "money",
+                    [](ScreenRun& r) {
+                      PastTheWelcome(r);
+                      if (::testing::Test::HasFatalFailure()) return;
+                      ASSERT_TRUE(r.Click("giftButton"));
+                      r.eng->RunSeconds(0.4);
+                    }}},
+    RegisterScreen{{"back-key toast", "money",
+                    [](ScreenRun& r) {
+                      PastTheWelcome(r);
+                      if (::testing::Test::HasFatalFailure()) return;
+                      r.Back();
+                      r.eng->RunSeconds(0.5);
+                    }}},
+    RegisterScreen{{"shop (money-free)", "apple",
+                    [](ScreenRun& r) {
+                      PastTheWelcome(r);
+                      if (::testing::Test::HasFatalFailure()) return;
+                      ASSERT_TRUE(r.Click("shopBtn"));
+                      r.eng->RunSeconds(0.6);
+                    }}},
     RegisterScreen{{"dialog", "money",
                     [](ScreenRun& r) {
                       PastTheWelcome(r);
