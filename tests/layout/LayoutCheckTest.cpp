@@ -161,3 +161,39 @@ TEST_F(LayoutCheckTest, AllowedPairsNestedLabelsAndKeptClearAreas) {
 }
 
 }  // namespace
+
+namespace {
+// A result page drawn over its offer hides the offer wholly; a see-through one does not; a toast
+// passing over a button is fine unless it takes the pointer.
+TEST_F(LayoutCheckTest, HiddenPanelsAndPassingMessages) {
+  GameObject* offer = UI::CreateElement("offer", canvas, {600, 600}, {0, 0});
+  offer->AddComponent<Image>()->color = Color::RGB(60, 40, 120);
+  Label("offerTitle", "WELCOME GIFT", {500, 90}, {0, 200}, offer);
+  GameObject* page = UI::CreateElement("page", canvas, {600, 600}, {0, 0});
+  auto* pageImg = page->AddComponent<Image>();
+  pageImg->color = Color::RGB(60, 40, 120);
+  Label("pageTitle", "CONGRATULATIONS", {560, 90}, {0, 200}, page);
+  eng->RunFrames(1);
+  auto problems = layoutcheck::Check();
+  EXPECT_TRUE(problems.empty()) << layoutcheck::Describe(problems, "page", "9:16");
+  pageImg->color.a = 0.5f;
+  eng->RunFrames(1);
+  EXPECT_TRUE(Has(layoutcheck::Check(), "texts overlap", "offerTitle", "pageTitle"));
+  page->SetActive(false);
+  offer->SetActive(false);
+
+  UI::CreateButton("shopBtn", canvas, {300, 160}, {0, -600}, "");
+  GameObject* toast = UI::CreateElement("Toast", canvas, {10, 10});
+  toast->GetComponent<RectTransform>()->Stretch();
+  GameObject* box = UI::CreateElement("box", toast, {600, 100}, {0, -600});
+  auto* boxImg = box->AddComponent<Image>();
+  boxImg->color = Color(0, 0, 0, 0.7f);
+  boxImg->raycastTarget = false;
+  eng->RunFrames(1);
+  problems = layoutcheck::Check();
+  EXPECT_TRUE(problems.empty()) << layoutcheck::Describe(problems, "toast", "9:16");
+  boxImg->raycastTarget = true;
+  eng->RunFrames(1);
+  EXPECT_TRUE(Has(layoutcheck::Check(), "button under a message that takes the pointer", "shopBtn", "box"));
+}
+}  // namespace
