@@ -29,7 +29,11 @@ const char* kUsage =
     "  --autoplay          let the bot play (with --stages N, --continues)\n"
     "  --stages N          stages the bot plays before it stops\n"
     "  --continues         the bot accepts continue offers\n"
+    "  --lose-every N      the bot plays to lose every N stages (lives, continue offers, their ads)\n"
     "  --width W --height H   window or screenshot size in pixels (default 540x960)\n"
+    "  --record FILE       write a session log of this run (save state, settings, seed, input)\n"
+    "  --replay FILE       play a session log back on a scratch save directory and compare\n"
+    "  --verify FILE       replay a session and check its paid stages against --save-dir's ledger\n"
     "  --quiet             no debug log lines\n"
     "  --help              this text\n";
 
@@ -96,6 +100,9 @@ int main(int argc, char** argv) {
     } else if (a == "--stages") {
       if (!ParseInt64(next("--stages"), &n) || n < 1) { std::fprintf(stderr, "knife: bad --stages\n"); return 2; }
       opt.stages = int(n);
+    } else if (a == "--lose-every") {
+      if (!ParseInt64(next("--lose-every"), &n) || n < 0) { std::fprintf(stderr, "knife: bad --lose-every\n"); return 2; }
+      opt.loseEvery = int(n);
     } else if (a == "--continues") {
       opt.continues = true;
     } else if (a == "--width") {
@@ -104,6 +111,12 @@ int main(int argc, char** argv) {
     } else if (a == "--height") {
       if (!ParseInt64(next("--height"), &n) || n < 64) { std::fprintf(stderr, "knife: bad --height\n"); return 2; }
       opt.height = int(n);
+    } else if (a == "--record") {
+      opt.recordFile = next("--record");
+    } else if (a == "--replay") {
+      opt.replayFile = next("--replay");
+    } else if (a == "--verify") {
+      opt.verifyFile = next("--verify");
     } else if (a == "--quiet") {
       opt.quiet = true;
     } else {
@@ -112,5 +125,9 @@ int main(int argc, char** argv) {
     }
   }
   if (opt.quiet) engine::LOG_ENABLED = false;
+  if (int(!opt.recordFile.empty()) + int(!opt.replayFile.empty()) + int(!opt.verifyFile.empty()) > 1) {
+    std::fprintf(stderr, "knife: --record, --replay and --verify go one at a time\n");
+    return 2;
+  }
   return app::Run(opt);
 }

@@ -102,7 +102,8 @@ std::vector<BrivoService::GoodsItem> DefaultBrivoGoods() {
   };
 }
 
-BrivoService::BrivoService(std::string ledgerPath, Country country, std::function<int64_t()> nowMs)
+BrivoService::BrivoService(std::string ledgerPath, Country country, std::function<int64_t()> nowMs,
+                           std::function<std::string()> makeUserId)
     : path_(std::move(ledgerPath)), country_(std::move(country)), nowMs_(std::move(nowMs)) {
   payouts_ = DefaultBrivoPayouts();
   goods_ = DefaultBrivoGoods();
@@ -138,7 +139,7 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
   if (get.Row()) {
     userId_ = get.Text(0);
   } else {
-    userId_ = MakeUserId();
+    userId_ = makeUserId ? makeUserId() : MakeUserId();
     Stmt put(db_, "INSERT OR IGNORE INTO account(id, user_id, created_ms) VALUES(1, ?, ?)");
     put.Bind(1, userId_).Bind(2, nowMs_());
     put.Done();
@@ -286,6 +287,7 @@ std::string BrivoService::Settle(int64_t seq, bool outage) {
     Exec("ROLLBACK");
     return noData;
   }
+  if (onSettled) onSettled(seq, event, answer);
   return answer;
 }
 
@@ -371,8 +373,10 @@ std::string BrivoService::Consume(const std::string& orderId, const std::string&
 
 std::vector<BrivoService::CreditRow> BrivoService::Credits() const {
   std::vector<CreditRow> rows;
-  Stmt s(db_, "SELECT seq, event, status, COALESCE(answer, ''), kind, amount FROM credits ORDER BY seq");
-  while (s.Row()) rows.push_back({s.Int(0), int(s.Int(1)), s.Text(2), s.Text(3), int(s.Int(4)), s.Int(5)});
+  if (!db_) return rows;
+  Stmt s(db_, "SELECT seq, event, status, COALESCE(answer, ''), kind, amount, launched_ms FROM credits ORDER BY seq");
+  while (s.Row())
+    rows.push_back({s.Int(0), int(s.Int(1)), s.Text(2), s.Text(3), int(s.Int(4)), s.Int(5), s.Int(6)});
   return rows;
 }
 

@@ -52,7 +52,9 @@ class BrivoService {
   };
 
   // `nowMs`: the service's clock (milliseconds since 1970 UTC) for its days and records.
-  BrivoService(std::string ledgerPath, Country country, std::function<int64_t()> nowMs);
+  // `makeUserId`: the new account's id when the ledger has none (empty = a random "BV" + 10 digits).
+  BrivoService(std::string ledgerPath, Country country, std::function<int64_t()> nowMs,
+               std::function<std::string()> makeUserId = {});
   ~BrivoService();
   BrivoService(const BrivoService&) = delete;
 
@@ -94,8 +96,11 @@ class BrivoService {
     std::string status, answer;
     int kind;
     int64_t amount;
+    int64_t launchedMs = 0;
   };
   std::vector<CreditRow> Credits() const;
+  // Told of every row settled, after its commit (what a session's digest covers).
+  std::function<void(int64_t seq, int event, const std::string& answer)> onSettled;
 
   static std::string FormatMicros(int64_t micros);  // "12.5", "0.01"
 
