@@ -61,7 +61,7 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), time_(cfg_.fixedDt) {
   world_ = std::make_unique<World>(*this);
   routines_ = std::make_unique<RoutineScheduler>();
   tweens_ = std::make_unique<TweenManager>();
-  prefs_ = std::make_unique<PrefStore>(saveDir_ + "/prefs.sqlite3");
+  prefs_ = std::make_unique<PrefStore>(cfg_.memoryStore ? std::string() : saveDir_ + "/prefs.sqlite3");
   // Store writes are part of what a replay must reproduce.
   prefs_->SetWriteObserver([this](const std::string& key, const std::string& value) {
     if (digest_.enabled()) {

@@ -43,6 +43,7 @@ struct EngineConfig {
   bool audio = false;             // open the audio device (off when headless)
   bool renderEveryFrame = true;   // off: an off-screen run draws only when a screenshot is taken
   std::string saveDir;            // preference store and saved files; empty = a fresh temp dir
+  bool memoryStore = false;       // the preference store lives in memory only (simulations)
   std::string settingsFile;       // extra settings layered over data/settings.json
   uint64_t seed = 0;              // 0 = seeded from the clock
   // Settings exactly as a recorded session had them (values and KNIFE_* variables), in place of

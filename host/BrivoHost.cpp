@@ -59,7 +59,10 @@ BrivoHost::BrivoHost(engine::Engine& e, std::function<int64_t()> nowMs) : engine
     for (int i = 0; i < 10; ++i) id += char('0' + e.random().Range(0, 10));
     return id;
   };
-  service_ = std::make_unique<BrivoService>(e.saveDir() + "/ledger.sqlite3", c, nowMs ? nowMs : SystemMs, makeId);
+  // The ledger's file in the save directory; ":memory:" keeps it in memory (simulations).
+  std::string ledger = st.GetString("brivo.ledger_file", "ledger.sqlite3");
+  if (ledger != ":memory:") ledger = e.saveDir() + "/" + std::filesystem::path(ledger).filename().string();
+  service_ = std::make_unique<BrivoService>(ledger, c, nowMs ? nowMs : SystemMs, makeId);
   service_->onSettled = [&e](int64_t seq, int event, const std::string& answer) {
     engine::SessionDigest& d = e.digest();
     d.FeedInt(seq);

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <cstdio>
 #include <random>
 
@@ -14,16 +16,60 @@ namespace host {
 
 namespace {
 
-// One prepared statement; finalised when it goes out of scope.
+// Prepared statements are kept per connection and reused: a statement is prepared once, not on
+// every call (the ledger runs a handful of fixed statements over and over).
+struct StatementCache {
+  std::mutex mutex;
+  std::map<std::pair<sqlite3*, const char*>, sqlite3_stmt*> statements;
+};
+StatementCache& Statements() {
+  static StatementCache* cache = new StatementCache();  // outlives every ledger
+  return *cache;
+}
+
+// Finalises the kept statements of a connection that is about to close.
+void ForgetStatements(sqlite3* db) {
+  StatementCache& c = Statements();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  for (auto it = c.statements.begin(); it != c.statements.end();) {
+    if (it->first.first == db) {
+      sqlite3_finalize(it->second);
+      it = c.statements.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// One statement, taken from the connection's kept ones (`sql` is a literal: its address is the
+// key); reset for its next use when it goes out of scope.
 class Stmt {
  public:
   Stmt(sqlite3* db, const char* sql) {
-    if (db && sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) {
-      engine::Log::error("ledger statement failed to prepare:", sqlite3_errmsg(db));
-      s_ = nullptr;
+    if (!db) return;
+    StatementCache& c = Statements();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    auto key = std::make_pair(db, sql);
+    auto it = c.statements.find(key);
+    if (it != c.statements.end()) {
+      s_ = it->second;
+      return;
     }
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s_, nullptr) != SQLITE_OK) {
+      engine::Log::error("ledger statement failed to prepare:", sqlite3_errmsg(db));
+      sqlite3_finalize(s_);
+      s_ = nullptr;
+      return;
+    }
+    c.statements[key] = s_;
   }
-  ~Stmt() { sqlite3_finalize(s_); }
+  ~Stmt() {
+    if (!s_) return;
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
   explicit operator bool() const { return s_ != nullptr; }
   Stmt& Bind(int i, int64_t v) {
     if (s_) sqlite3_bind_int64(s_, i, v);
@@ -67,11 +113,15 @@ std::map<int, BrivoService::Payout> DefaultBrivoPayouts() {
   const double v1[7] = {0.5, 0.3, 0.2, 0.1, 0.05, 0.02, 0.01};
   for (int i = 0; i < 6; ++i) t[1 + i] = {cash, v1[i], 60, 0, stageCap};
   t[7] = {cash, 0.01, 40, 0, stageCap};
-  // First-generation daily rewards: tier 1 (8..12) and tier 2 (13..17), once a day each.
+  // First-generation daily rewards: tier 1 (8..12) and tier 2 (13..17), once a day each. A day's
+  // claims are drawn at one balance, so without a cap of their own the cells claimed together
+  // near the top would carry the balance past the 17.9-dollar ceiling (the economy simulator
+  // showed it: up to 18.3); they are paid up to the ceiling and no further.
+  const double ceiling = 17.9;
   const double d1[5] = {0.3, 0.3, 0.4, 0.5, 0.5}, d2[5] = {0.05, 0.05, 0.1, 0.1, 0.1};
   for (int i = 0; i < 5; ++i) {
-    t[8 + i] = {cash, d1[i], 1, 0};
-    t[13 + i] = {cash, d2[i], 1, 0};
+    t[8 + i] = {cash, d1[i], 1, 0, ceiling};
+    t[13 + i] = {cash, d2[i], 1, 0, ceiling};
   }
   // The first reward: five payments of 2 dollars, once per account.
   t[18] = {cash, 2.0, 5, 5};
@@ -86,8 +136,8 @@ std::map<int, BrivoService::Payout> DefaultBrivoPayouts() {
   // Version-3 daily rewards: tier 1 (65..69) and tier 2 (70..74).
   const double e1[5] = {0.2, 0.3, 0.3, 0.4, 0.5}, e2[5] = {0.05, 0.05, 0.1, 0.1, 0.1};
   for (int i = 0; i < 5; ++i) {
-    t[65 + i] = {cash, e1[i], 1, 0};
-    t[70 + i] = {cash, e2[i], 1, 0};
+    t[65 + i] = {cash, e1[i], 1, 0, ceiling};
+    t[70 + i] = {cash, e2[i], 1, 0, ceiling};
   }
   return t;
 }
@@ -112,6 +162,7 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
   if (!(country_.scale > 0)) country_.scale = 1;
   if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     engine::Log::error("cash-reward ledger cannot be opened:", path_, db_ ? sqlite3_errmsg(db_) : "");
+    ForgetStatements(db_);
     sqlite3_close(db_);
     db_ = nullptr;
     return;
@@ -131,6 +182,7 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
   if (!schema) {
     // A ledger we cannot read is left exactly as it is: the service is down, nothing is paid.
     engine::Log::error("cash-reward ledger is unreadable; the service stays unavailable:", path_);
+    ForgetStatements(db_);
     sqlite3_close(db_);
     db_ = nullptr;
     return;
@@ -147,7 +199,10 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
 }
 
 BrivoService::~BrivoService() {
-  if (db_) sqlite3_close(db_);
+  if (db_) {
+    ForgetStatements(db_);
+    sqlite3_close(db_);
+  }
 }
 
 bool BrivoService::Exec(const char* sql) const {
@@ -209,14 +264,16 @@ void BrivoService::LoadLuckyDrawPayouts(const std::string& jsonText) {
 
 int64_t BrivoService::CashMicros() const {
   if (!db_) return 0;
-  return Scalar("SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 4), 0) - "
-                "COALESCE((SELECT SUM(cash) FROM debits), 0)");
+  if (cash_) return *cash_;
+  return *(cash_ = Scalar("SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 4), 0) - "
+                "COALESCE((SELECT SUM(cash) FROM debits), 0)"));
 }
 
 int64_t BrivoService::Coins() const {
   if (!db_) return 0;
-  return Scalar("SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 5), 0) - "
-                "COALESCE((SELECT SUM(coins) FROM debits), 0)");
+  if (coins_) return *coins_;
+  return *(coins_ = Scalar("SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 5), 0) - "
+                "COALESCE((SELECT SUM(coins) FROM debits), 0)"));
 }
 
 int64_t BrivoService::Withdrawals() const { return db_ ? Scalar("SELECT COUNT(*) FROM debits WHERE what = 'redeem'") : 0; }
@@ -287,6 +344,9 @@ std::string BrivoService::Settle(int64_t seq, bool outage) {
     Exec("ROLLBACK");
     return noData;
   }
+  // The kept balances move with the credit just committed.
+  if (cash_ && kind == 4) *cash_ += amount;
+  if (coins_ && kind == 5) *coins_ += amount;
   if (onSettled) onSettled(seq, event, answer);
   return answer;
 }
@@ -347,6 +407,7 @@ std::string BrivoService::Redeem(int goodId, int costType) {
     Exec("ROLLBACK");
     return "0";
   }
+  ForgetBalances();
   return "1";
 }
 
@@ -368,6 +429,7 @@ std::string BrivoService::Consume(const std::string& orderId, const std::string&
     Exec("ROLLBACK");
     return "0";
   }
+  ForgetBalances();
   return "1";
 }
 

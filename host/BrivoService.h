@@ -108,6 +108,10 @@ class BrivoService {
   int64_t Day() const { return nowMs_() / 86'400'000; }
   int CountPaid(int event, std::optional<int64_t> day) const;
   int64_t Scalar(const char* sql) const;
+  // Balances are sums over the ledger, kept once read and moved with each credit this service
+  // commits (a debit makes them be read again).
+  void ForgetBalances() { cash_.reset(); coins_.reset(); }
+  mutable std::optional<int64_t> cash_, coins_;
   bool Exec(const char* sql) const;
   int StockUsed(int goodId) const;
 
