@@ -4,6 +4,7 @@
 
 #include "app/AppHooks.h"
 #include "engine/Engine.h"
+#include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Render.h"
@@ -118,6 +119,7 @@ int RunEngine(const engine::EngineConfig& cfg, const Options& opt, SessionRecord
       std::printf("record: frames=%lld digest=%s file=%s\n", frames, eng.digest().hex().c_str(), opt.recordFile.c_str());
     }
   }
+  if (opt.listNames) engine::InputScript::PrintClickables(eng);
   if (!opt.screenshot.empty()) {
     if (!eng.renderer().SaveScreenshot(opt.screenshot)) {
       std::fprintf(stderr, "knife: could not write screenshot %s\n", opt.screenshot.c_str());

@@ -588,11 +588,18 @@ int Verify(const Options& opt) {
       stages.push_back(std::move(s));
     };
   };
+  std::set<int64_t> inFlight;  // events still unanswered when the session ended
   hooks.finished = [&](engine::Engine&) {
     RewardCtrl::stageMoneyObserver = nullptr;
-    if (host::BrivoHost* h = host::BrivoHost::Current())
-      for (const Row& r : h->service().Credits())
-        if (r.seq > startSeq) due.push_back(r);
+    host::BrivoHost* h = host::BrivoHost::Current();
+    if (!h) return;
+    // The service settles what it received but had not answered when the app next starts: that
+    // is what those events are due.
+    for (const Row& r : h->service().Credits())
+      if (r.seq > startSeq && r.status == "pending") inFlight.insert(r.seq);
+    h->service().SettlePending();
+    for (const Row& r : h->service().Credits())
+      if (r.seq > startSeq) due.push_back(r);
   };
   PlayResult played;
   if (!PlayLog(log, opt, hooks, &played, &err)) {
@@ -636,6 +643,10 @@ int Verify(const Options& opt) {
       continue;
     }
     const Row& g = *it->second;
+    if (g.status == "pending" && inFlight.count(r.seq)) {
+      verdict[r.seq] = "ok, in flight: paid at the next start";
+      continue;
+    }
     bool same = g.event == r.event && Paid(g) == Paid(r) && (!Paid(r) || (g.kind == r.kind && g.amount == r.amount));
     if (same) {
       verdict[r.seq] = "ok";
@@ -678,6 +689,9 @@ int Verify(const Options& opt) {
                                  played.digest.c_str(), log.digest.c_str());
   int dueCount = int(std::count_if(due.begin(), due.end(), Paid));
   int credited = int(std::count_if(session.begin(), session.end(), Paid));
+  // Events in flight at the end count as credited once the ledger pays them at the next start.
+  for (const Row& g : session)
+    if (g.status == "pending" && inFlight.count(g.seq) && dueBySeq.count(g.seq) && Paid(*dueBySeq[g.seq])) ++credited;
   std::printf("verify: stages=%zu events_due=%d credited=%d mismatches=%zu\n", stages.size(), dueCount, credited,
               mismatches.size());
   std::fflush(stdout);

@@ -49,8 +49,8 @@ class Stmt {
     if (!db) return;
     StatementCache& c = Statements();
     std::lock_guard<std::mutex> lock(c.mutex);
-    auto key = std::make_pair(db, sql);
-    auto it = c.statements.find(key);
+    key_ = std::make_pair(db, sql);
+    auto it = c.statements.find(key_);
     if (it != c.statements.end()) {
       s_ = it->second;
       return;
@@ -61,10 +61,15 @@ class Stmt {
       s_ = nullptr;
       return;
     }
-    c.statements[key] = s_;
+    c.statements[key_] = s_;
   }
   ~Stmt() {
     if (!s_) return;
+    // The connection may have closed (and finalised its statements) while this one was in scope.
+    StatementCache& c = Statements();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    auto it = c.statements.find(key_);
+    if (it == c.statements.end() || it->second != s_) return;
     sqlite3_reset(s_);
     sqlite3_clear_bindings(s_);
   }
@@ -89,7 +94,16 @@ class Stmt {
 
  private:
   sqlite3_stmt* s_ = nullptr;
+  std::pair<sqlite3*, const char*> key_{nullptr, nullptr};
 };
+
+// Balances are sums over the ledger.
+const char* const kCashSql =
+    "SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 4), 0) - "
+    "COALESCE((SELECT SUM(cash) FROM debits), 0)";
+const char* const kCoinsSql =
+    "SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 5), 0) - "
+    "COALESCE((SELECT SUM(coins) FROM debits), 0)";
 
 int64_t ToMicros(double v) { return int64_t(std::llround(v * 1e6)); }
 
@@ -162,12 +176,16 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
   if (!(country_.scale > 0)) country_.scale = 1;
   if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     engine::Log::error("cash-reward ledger cannot be opened:", path_, db_ ? sqlite3_errmsg(db_) : "");
-    ForgetStatements(db_);
-    sqlite3_close(db_);
+    CloseDb();
     db_ = nullptr;
     return;
   }
   sqlite3_busy_timeout(db_, 2000);
+  if (!Check()) {
+    CloseDb();
+    db_ = nullptr;
+    return;
+  }
   bool schema = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=FULL") &&
                 Exec("CREATE TABLE IF NOT EXISTS account(id INTEGER PRIMARY KEY CHECK(id = 1), "
                      "user_id TEXT NOT NULL, created_ms INTEGER NOT NULL)") &&
@@ -182,15 +200,23 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
   if (!schema) {
     // A ledger we cannot read is left exactly as it is: the service is down, nothing is paid.
     engine::Log::error("cash-reward ledger is unreadable; the service stays unavailable:", path_);
-    ForgetStatements(db_);
-    sqlite3_close(db_);
+    CloseDb();
     db_ = nullptr;
     return;
   }
   Stmt get(db_, "SELECT user_id FROM account WHERE id = 1");
   if (get.Row()) {
     userId_ = get.Text(0);
+  } else if (TryScalar("SELECT COUNT(*) FROM credits").value_or(1) > 0 ||
+             TryScalar("SELECT COUNT(*) FROM debits").value_or(1) > 0) {
+    // Money without an account: the account row was lost. A new account here would hide the
+    // player's balance behind a new user id.
+    engine::Log::error("cash-reward ledger has records but no account; the service stays unavailable:", path_);
+    CloseDb();
+    db_ = nullptr;
+    return;
   } else {
+    engine::Log::warn("cash-reward service: no account in", path_, "- starting a new one");
     userId_ = makeUserId ? makeUserId() : MakeUserId();
     Stmt put(db_, "INSERT OR IGNORE INTO account(id, user_id, created_ms) VALUES(1, ?, ?)");
     put.Bind(1, userId_).Bind(2, nowMs_());
@@ -200,9 +226,26 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
 
 BrivoService::~BrivoService() {
   if (db_) {
-    ForgetStatements(db_);
-    sqlite3_close(db_);
+    CloseDb();
   }
+}
+
+void BrivoService::CloseDb() {
+  // Kept statements go first: a connection with statements left open does not close.
+  ForgetStatements(db_);
+  sqlite3_close(db_);
+}
+
+bool BrivoService::Check() {
+  // Reading every page once is quick for a ledger this size, and is the only way to find damage
+  // further in than the header and the schema.
+  Stmt s(db_, "PRAGMA quick_check");
+  std::string verdict;
+  if (s.Row()) verdict = s.Text(0);
+  if (verdict == "ok") return true;
+  engine::Log::error("cash-reward ledger failed its check; the service stays unavailable:", path_,
+                     verdict.empty() ? std::string(sqlite3_errmsg(db_)) : verdict);
+  return false;
 }
 
 bool BrivoService::Exec(const char* sql) const {
@@ -216,9 +259,27 @@ bool BrivoService::Exec(const char* sql) const {
   return true;
 }
 
-int64_t BrivoService::Scalar(const char* sql) const {
+int64_t BrivoService::Scalar(const char* sql) const { return TryScalar(sql).value_or(0); }
+
+std::optional<int64_t> BrivoService::TryScalar(const char* sql) const {
   Stmt s(db_, sql);
-  return s.Row() ? s.Int(0) : 0;
+  if (!s) return std::nullopt;
+  if (s.Row()) return s.Int(0);
+  if (db_ && sqlite3_errcode(db_) != SQLITE_DONE && sqlite3_errcode(db_) != SQLITE_OK) {
+    engine::Log::error("ledger: cannot read:", sqlite3_errmsg(db_));
+    return std::nullopt;
+  }
+  return 0;
+}
+
+bool BrivoService::Balances(int64_t& cashMicros, int64_t& coins) const {
+  if (!db_) return false;
+  if (!cash_) cash_ = TryScalar(kCashSql);
+  if (!coins_) coins_ = TryScalar(kCoinsSql);
+  if (!cash_ || !coins_) return false;  // a failed read is not kept: the next call reads again
+  cashMicros = *cash_;
+  coins = *coins_;
+  return true;
 }
 
 const BrivoService::Payout* BrivoService::GetPayout(int event) const {
@@ -264,16 +325,14 @@ void BrivoService::LoadLuckyDrawPayouts(const std::string& jsonText) {
 
 int64_t BrivoService::CashMicros() const {
   if (!db_) return 0;
-  if (cash_) return *cash_;
-  return *(cash_ = Scalar("SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 4), 0) - "
-                "COALESCE((SELECT SUM(cash) FROM debits), 0)"));
+  if (!cash_) cash_ = TryScalar(kCashSql);
+  return cash_.value_or(0);
 }
 
 int64_t BrivoService::Coins() const {
   if (!db_) return 0;
-  if (coins_) return *coins_;
-  return *(coins_ = Scalar("SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 5), 0) - "
-                "COALESCE((SELECT SUM(coins) FROM debits), 0)"));
+  if (!coins_) coins_ = TryScalar(kCoinsSql);
+  return coins_.value_or(0);
 }
 
 int64_t BrivoService::Withdrawals() const { return db_ ? Scalar("SELECT COUNT(*) FROM debits WHERE what = 'redeem'") : 0; }
@@ -351,10 +410,21 @@ std::string BrivoService::Settle(int64_t seq, bool outage) {
   return answer;
 }
 
-int BrivoService::AbandonPending() {
+int BrivoService::SettlePending() {
   if (!db_) return 0;
-  Exec("UPDATE credits SET status = 'abandoned' WHERE status = 'pending'");
-  return sqlite3_changes(db_);
+  std::vector<int64_t> rows;
+  {
+    Stmt s(db_, "SELECT seq FROM credits WHERE status = 'pending' ORDER BY seq");
+    while (s.Row()) rows.push_back(s.Int(0));
+  }
+  int settled = 0;
+  for (int64_t seq : rows) {
+    Settle(seq, false);
+    Stmt s(db_, "SELECT status FROM credits WHERE seq = ?");
+    s.Bind(1, seq);
+    settled += s.Row() && s.Text(0) == "answered";
+  }
+  return settled;
 }
 
 std::string BrivoService::FormatMicros(int64_t micros) {
