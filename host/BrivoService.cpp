@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <cstdio>
@@ -86,6 +87,7 @@ class Stmt {
   }
   bool Row() { return s_ && sqlite3_step(s_) == SQLITE_ROW; }
   bool Done() { return s_ && sqlite3_step(s_) == SQLITE_DONE; }
+  int Step() { return s_ ? sqlite3_step(s_) : SQLITE_MISUSE; }
   int64_t Int(int c) const { return sqlite3_column_int64(s_, c); }
   std::string Text(int c) const {
     auto* t = sqlite3_column_text(s_, c);
@@ -250,6 +252,14 @@ bool BrivoService::Check() {
 
 bool BrivoService::Exec(const char* sql) const {
   if (!db_) return false;
+  // The transaction statements run for every event: kept prepared like the others.
+  if (std::strcmp(sql, "BEGIN IMMEDIATE") == 0 || std::strcmp(sql, "COMMIT") == 0 || std::strcmp(sql, "ROLLBACK") == 0) {
+    Stmt s(db_, sql);
+    int rc = s ? s.Step() : SQLITE_ERROR;
+    if (rc == SQLITE_DONE) return true;
+    engine::Log::error("ledger:", sqlite3_errmsg(db_), "in", sql);
+    return false;
+  }
   char* err = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
     engine::Log::error("ledger:", err ? err : "?", "in", sql);
