@@ -24,8 +24,9 @@ struct Ran {
   std::string out;
 };
 
-Ran Knife(const std::string& args) {
-  std::string cmd = std::string(KNIFE_BINARY_DIR) + "/knife --headless --quiet " + args + " 2>&1";
+// `env`: variable assignments for the run ("KNIFE_X=1 ").
+Ran Knife(const std::string& args, const std::string& env = "") {
+  std::string cmd = env + std::string(KNIFE_BINARY_DIR) + "/knife --headless --quiet " + args + " 2>&1";
   Ran r;
   std::FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -134,6 +135,22 @@ TEST_F(SessionTest, MovingOneInputToAnotherFrameChangesTheDigest) {
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_EQ(Field(r.out, "replay", "match"), "0") << r.out;
   EXPECT_NE(Field(r.out, "replay", "digest"), "") << r.out;
+}
+
+TEST_F(SessionTest, TheRecordingsSettingsHoldInItsReplayAndKeysStayOutOfTheLog) {
+  // Half the service's answers fail in the recording (the ledger and the screen show it).
+  const std::string recordEnv = "KNIFE_BRIVO_FAILURE_RATE=0.5 KNIFE_BRIVO_API_KEY=recorded-key ";
+  Ran rec = Knife("--autoplay --mode money --stages 4 --seed 21 --save-dir " + save + " --record " + log, recordEnv);
+  ASSERT_EQ(rec.code, 0) << rec.out;
+  EXPECT_EQ(ReadAll(log).find("recorded-key"), std::string::npos) << "a service key is in the log in the clear";
+
+  // Replayed where the failure rate is another: the log's settings are the ones in force.
+  Ran r = Knife("--replay " + log, "KNIFE_BRIVO_FAILURE_RATE=0 KNIFE_BRIVO_API_KEY=recorded-key ");
+  EXPECT_EQ(Field(r.out, "replay", "match"), "1") << r.out;
+  // A replay with other keys cannot be the same run: refused, with the setting named.
+  Ran other = Knife("--replay " + log, "KNIFE_BRIVO_FAILURE_RATE=0.5 KNIFE_BRIVO_API_KEY=another-key ");
+  EXPECT_EQ(other.code, 2) << other.out;
+  EXPECT_NE(other.out.find("brivo.api_key"), std::string::npos) << other.out;
 }
 
 TEST_F(SessionTest, UnusableLogsAreRefusedWithAMessage) {
