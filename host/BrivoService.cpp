@@ -233,9 +233,9 @@ BrivoService::~BrivoService() {
 }
 
 void BrivoService::CloseDb() {
-  // Kept statements go first: a connection with statements left open does not close.
+  // Kept statements go first; _v2 closes even if one were still open (it goes when that one does).
   ForgetStatements(db_);
-  sqlite3_close(db_);
+  sqlite3_close_v2(db_);
 }
 
 bool BrivoService::Check() {
