@@ -64,7 +64,9 @@ void StartRun(engine::Engine& e, const Options& opt) {
     core::AutoplayOptions a;
     a.stages = opt.stages;
     a.continues = opt.continues;
-    core::StartAutoplay(e, a);
+    a.loseEvery = opt.loseEvery;
+    // The bot is a player, not part of the game: a replay plays its input without it.
+    if (core::AutoPlayer* bot = core::StartAutoplay(e, a)) e.digest().Exclude(bot->gameObject()->ref());
   }
 }
 
