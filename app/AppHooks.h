@@ -19,6 +19,7 @@ struct Options {
   bool autoplay = false;
   int stages = 1;
   bool continues = false;
+  bool luckydraw = false;  // with autoplay: the bot plays the lucky draw
   int width = 540, height = 960;
   bool quiet = false;
 };

@@ -29,6 +29,7 @@ const char* kUsage =
     "  --autoplay          let the bot play (with --stages N, --continues)\n"
     "  --stages N          stages the bot plays before it stops\n"
     "  --continues         the bot accepts continue offers\n"
+    "  --luckydraw         with --autoplay: the bot plays the lucky draw instead\n"
     "  --width W --height H   window or screenshot size in pixels (default 540x960)\n"
     "  --quiet             no debug log lines\n"
     "  --help              this text\n";
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
       opt.stages = int(n);
     } else if (a == "--continues") {
       opt.continues = true;
+    } else if (a == "--luckydraw") {
+      opt.luckydraw = true;
     } else if (a == "--width") {
       if (!ParseInt64(next("--width"), &n) || n < 64) { std::fprintf(stderr, "knife: bad --width\n"); return 2; }
       opt.width = int(n);
