@@ -140,7 +140,7 @@ SlotMachine* BuildSlotMachine(GameObject* area) {
 
   Image* frame = Img("machine", panel, "ld/slot_machine", {1000, 900}, {0, 160});
   sm->machineAni = Pulse(frame->gameObject(), "Machine", 0.5f, 0.02f, true);
-  shellui::MakeText("title", panel, "LUCKY SLOTS", 74, {800, 100}, {0, 680}, kGold);
+  shellui::MakeText("title", panel, "LUCKY SLOTS", 74, {700, 100}, {0, 680}, kGold);
   for (int i = 0; i < 3; ++i) {
     const float x = -262.f + 262.f * float(i);
     GameObject* window = UI::CreateElement("reelWindow" + std::to_string(i), panel, {232, 420}, {x, 150});
@@ -178,7 +178,7 @@ SlotMachine* BuildSlotMachine(GameObject* area) {
   sm->watchAdText = sb.ad->ref();
   sm->GreyBtn = sb.grey->ref();
 
-  Button* help = homeui::MakeIconButton("helpBtn", panel, "ld/help", {110, 110}, {430, 560});
+  Button* help = homeui::MakeIconButton("helpBtn", panel, "ld/help", {110, 110}, {430, 680});
   sm->helpBtn = help;
   GameObject* desc = UI::CreateElement("descriptionObject", panel, {900, 700}, {0, 150});
   shellui::MakePanel("panel", desc, "ui/panel", {900, 700});
@@ -400,7 +400,7 @@ LDMoneyPanel* BuildMoneyPanel(GameObject* canvas) {
   strip->GetComponent<RectTransform>()->pivot = {0.5f, 1};
   auto* mp = strip->AddComponent<LDMoneyPanel>();
   auto pill = [&](const std::string& name, const std::string& icon, float x, CompRef<Text>& label) {
-    Button* b = shellui::MakeArtButton(name, strip, "ld/balance_pill", "", {330, 110}, {x, -100});
+    Button* b = shellui::MakeArtButton(name, strip, "ld/balance_pill", "", {330, 110}, {x, 0});
     Img("icon", b->gameObject(), icon, {86, 86}, {-118, 2})->preserveAspect = true;
     Text* t = shellui::MakeText("Text", b->gameObject(), "0", 52, {220, 90}, {36, 2}, kGold);
     label = t;
@@ -553,8 +553,8 @@ void BuildLuckyDrawScene() {
   menu->ggkBtn = tab("ggkBtn", "ld/tab_ggk", "SCRATCH");
   menu->bottomSelAni = Pulse(bar, "BottomPart", 0.3f, 0.03f, false);
   menu->bottomPart = bar->ref();
-  Button* home = homeui::MakeIconButton("homeBtn", canvas, "ld/home_round", {130, 130}, {-450, -100}, {0.5f, 1});
-  home->gameObject()->GetComponent<RectTransform>()->anchoredPosition = {-450, -100};
+  // Level with the balances, in the strip's left corner (its top edge 35 below the screen's).
+  Button* home = homeui::MakeIconButton("homeBtn", canvas, "ld/home_round", {130, 130}, {-450, -35}, {0.5f, 1});
   menu->homeBtn = home;
 
   GameObject* top = UI::CreateCanvas("RewardCanvas", 20, 0);

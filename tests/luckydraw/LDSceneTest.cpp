@@ -9,6 +9,8 @@
 #include "luckydraw/ScratchMask.h"
 #include "luckydraw/SlotMachine.h"
 #include "luckydraw/SpinWheel.h"
+#include "core/GameLinks.h"
+#include "scenes/HomeScene.h"
 #include "tests/luckydraw/LDFixture.h"
 
 using namespace ldtest;
@@ -307,6 +309,32 @@ TEST_F(LDScene, GoingHomeShowsTheTopBarAgain) {
   ASSERT_TRUE(Click("homeBtn"));
   EXPECT_TRUE(homeLoaded);
   EXPECT_TRUE(bar->gameObject()->activeSelf());
+}
+
+TEST_F(LDScene, HomeOffersTheLuckyDrawOnceAfterAGame) {
+  scenes::RegisterHomeScene();
+  Prefs::SetInt("newbie_show", 0);
+  Prefs::SetInt("first_reward", 1);
+  // The first home showing of a run: the lucky-draw buttons, no random draw.
+  ASSERT_TRUE(eng->scenes().LoadSceneNow("HomeScene"));
+  eng->RunSeconds(1);
+  EXPECT_EQ(eng->scenes().activeScene(), "HomeScene");
+  EXPECT_TRUE(Visible("ldGridObj"));
+  // Back from a game through its home button: the home screen opens a lucky-draw game by itself.
+  GameLinks::Get().prepareHomeFromGame();
+  EXPECT_EQ(LuckyDrawMenu::sFirstShow, 0);
+  ASSERT_TRUE(eng->scenes().LoadSceneNow("HomeScene"));
+  eng->RunSeconds(1);
+  EXPECT_EQ(eng->scenes().activeScene(), "LuckyDrawScene");
+  EXPECT_EQ(LuckyDrawMenu::sFirstShow, 1);
+  ASSERT_TRUE(Click("homeBtn"));
+  eng->RunSeconds(1);
+  EXPECT_EQ(eng->scenes().activeScene(), "HomeScene");  // and not again in this run
+  // The home buttons open their pages.
+  ASSERT_TRUE(Click("zzpBtn"));
+  eng->RunSeconds(0.5);
+  ASSERT_NE(menu(), nullptr);
+  EXPECT_EQ(menu()->selPartIndex, 1);
 }
 
 // The rub-off layer on its own: the brush, the count and the threshold.
