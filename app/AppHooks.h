@@ -22,6 +22,7 @@ struct Options {
   bool luckydraw = false;  // with autoplay: the bot plays the lucky draw
   int width = 540, height = 960;
   bool quiet = false;
+  bool listNames = false;  // print what can be clicked when the run ends
 };
 
 int Run(const Options& opt);

@@ -55,8 +55,8 @@ BrivoHost::BrivoHost(engine::Engine& e, std::function<int64_t()> nowMs) : engine
   c.localCurrency = st.GetDouble("brivo.local_currency", 1);
   rng_.seed(uint64_t(st.GetInt("brivo.seed", 1)));
   service_ = std::make_unique<BrivoService>(e.saveDir() + "/ledger.sqlite3", c, nowMs ? nowMs : SystemMs);
-  if (int n = service_->AbandonPending())
-    engine::Log::warn("cash-reward service: marked", n, "unanswered events of an earlier run as abandoned");
+  if (int n = service_->SettlePending())
+    engine::Log::warn("cash-reward service: settled", n, "events received before the app last stopped");
   // The lucky draw's prizes are configured from its table when the game ships one.
   if (std::filesystem::exists(engine::Paths::DataDir() + "/JsonFile/LuckyDrawReward.json"))
     if (auto lucky = engine::Resources::LoadText("JsonFile/LuckyDrawReward")) service_->LoadLuckyDrawPayouts(*lucky);
@@ -129,13 +129,15 @@ void BrivoHost::ClosePage() {
 engine::HostResult BrivoHost::Call(const std::string& method, const engine::HostArgs& args) {
   const bool ready = initialized_ && service_->ok();
   // Requests answered by message: callback object and method are the first two arguments.
-  auto request = [&](size_t objIndex, std::function<std::string()> answer) -> engine::HostResult {
+  // A request it cannot answer is refused at once, so the caller knows no answer will come.
+  auto request = [&](size_t objIndex, std::function<std::string()> answer,
+                     const char* notReady = "0") -> engine::HostResult {
     auto obj = ArgString(args, objIndex), cb = ArgString(args, objIndex + 1);
     if (!obj || !cb) {
       engine::Log::warn("cash-reward host:", method, "without a callback object and method; no answer");
-      return {};
+      return engine::HostResult::Failed();
     }
-    if (!ready) answer = [] { return std::string("0"); };
+    if (!ready) answer = [notReady] { return std::string(notReady); };
     Answer(*obj, *cb, std::move(answer));
     return {};
   };
@@ -151,8 +153,10 @@ engine::HostResult BrivoHost::Call(const std::string& method, const engine::Host
   if (method == "UpdateUserInfo") {
     return request(0, [this] {
       if (Fails()) return std::string("0");
-      cash_ = service_->Cash();
-      coins_ = service_->Coins();
+      int64_t cash = 0, coins = 0;
+      if (!service_->Balances(cash, coins)) return std::string("0");  // never a balance it could not read
+      cash_ = double(cash) / 1e6;
+      coins_ = coins;
       return std::string("1");
     });
   }
@@ -178,9 +182,9 @@ engine::HostResult BrivoHost::Call(const std::string& method, const engine::Host
       // A call the host cannot read fails without an answer; an answer would be taken by the
       // client for one of its own events, which are answered strictly in order.
       engine::Log::warn("cash-reward host: launchEvent without an event number; no answer");
-      return {};
+      return engine::HostResult::Failed();
     }
-    if (!ready) return request(1, [] { return std::string("0,-10001"); });
+    if (!ready) return request(1, nullptr, "0,-10001");
     int64_t row = service_->RecordLaunch(*seq);
     return request(1, [this, row] { return service_->Settle(row, Fails()); });
   }

@@ -120,6 +120,11 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
     return;
   }
   sqlite3_busy_timeout(db_, 2000);
+  if (!Check()) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return;
+  }
   bool schema = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=FULL") &&
                 Exec("CREATE TABLE IF NOT EXISTS account(id INTEGER PRIMARY KEY CHECK(id = 1), "
                      "user_id TEXT NOT NULL, created_ms INTEGER NOT NULL)") &&
@@ -141,7 +146,16 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
   Stmt get(db_, "SELECT user_id FROM account WHERE id = 1");
   if (get.Row()) {
     userId_ = get.Text(0);
+  } else if (TryScalar("SELECT COUNT(*) FROM credits").value_or(1) > 0 ||
+             TryScalar("SELECT COUNT(*) FROM debits").value_or(1) > 0) {
+    // Money without an account: the account row was lost. A new account here would hide the
+    // player's balance behind a new user id.
+    engine::Log::error("cash-reward ledger has records but no account; the service stays unavailable:", path_);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return;
   } else {
+    engine::Log::warn("cash-reward service: no account in", path_, "- starting a new one");
     userId_ = MakeUserId();
     Stmt put(db_, "INSERT OR IGNORE INTO account(id, user_id, created_ms) VALUES(1, ?, ?)");
     put.Bind(1, userId_).Bind(2, nowMs_());
@@ -151,6 +165,18 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
 
 BrivoService::~BrivoService() {
   if (db_) sqlite3_close(db_);
+}
+
+bool BrivoService::Check() {
+  // Reading every page once is quick for a ledger this size, and is the only way to find damage
+  // further in than the header and the schema.
+  Stmt s(db_, "PRAGMA quick_check");
+  std::string verdict;
+  if (s.Row()) verdict = s.Text(0);
+  if (verdict == "ok") return true;
+  engine::Log::error("cash-reward ledger failed its check; the service stays unavailable:", path_,
+                     verdict.empty() ? std::string(sqlite3_errmsg(db_)) : verdict);
+  return false;
 }
 
 bool BrivoService::Exec(const char* sql) const {
@@ -164,9 +190,29 @@ bool BrivoService::Exec(const char* sql) const {
   return true;
 }
 
-int64_t BrivoService::Scalar(const char* sql) const {
+int64_t BrivoService::Scalar(const char* sql) const { return TryScalar(sql).value_or(0); }
+
+std::optional<int64_t> BrivoService::TryScalar(const char* sql) const {
   Stmt s(db_, sql);
-  return s.Row() ? s.Int(0) : 0;
+  if (!s) return std::nullopt;
+  if (s.Row()) return s.Int(0);
+  if (db_ && sqlite3_errcode(db_) != SQLITE_DONE && sqlite3_errcode(db_) != SQLITE_OK) {
+    engine::Log::error("ledger: cannot read:", sqlite3_errmsg(db_));
+    return std::nullopt;
+  }
+  return 0;
+}
+
+bool BrivoService::Balances(int64_t& cashMicros, int64_t& coins) const {
+  if (!db_) return false;
+  auto cash = TryScalar("SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 4), 0) - "
+                        "COALESCE((SELECT SUM(cash) FROM debits), 0)");
+  auto coin = TryScalar("SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 5), 0) - "
+                        "COALESCE((SELECT SUM(coins) FROM debits), 0)");
+  if (!cash || !coin) return false;
+  cashMicros = *cash;
+  coins = *coin;
+  return true;
 }
 
 const BrivoService::Payout* BrivoService::GetPayout(int event) const {
@@ -302,10 +348,21 @@ std::string BrivoService::Settle(int64_t seq, bool outage) {
   return answer;
 }
 
-int BrivoService::AbandonPending() {
+int BrivoService::SettlePending() {
   if (!db_) return 0;
-  Exec("UPDATE credits SET status = 'abandoned' WHERE status = 'pending'");
-  return sqlite3_changes(db_);
+  std::vector<int64_t> rows;
+  {
+    Stmt s(db_, "SELECT seq FROM credits WHERE status = 'pending' ORDER BY seq");
+    while (s.Row()) rows.push_back(s.Int(0));
+  }
+  int settled = 0;
+  for (int64_t seq : rows) {
+    Settle(seq, false);
+    Stmt s(db_, "SELECT status FROM credits WHERE seq = ?");
+    s.Bind(1, seq);
+    settled += s.Row() && s.Text(0) == "answered";
+  }
+  return settled;
 }
 
 std::string BrivoService::FormatMicros(int64_t micros) {

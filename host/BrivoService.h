@@ -5,8 +5,14 @@
 // Every launched event is a row of `credits`, written when the event arrives (status 'pending')
 // and settled once, in one transaction, with its answer and the amount credited ('answered').
 // Balances are sums over the ledger, so a credit can never be paid twice or half-paid: a crash
-// before the settling commit leaves the row pending (an earlier run's pending rows are marked
-// 'abandoned' at the next start, never credited), a crash after it keeps the credit.
+// before the settling commit leaves the row pending, and the service settles it at its next start
+// (credited, or refused by the limits, as if the answer had gone out), since a real service settles
+// every request it received whether or not the app lived to hear the answer; a crash after the
+// commit keeps the credit. Rows marked 'abandoned' by older builds stay as they are.
+//
+// A ledger is checked when it is opened; one that is damaged, or that lost its account, is left
+// exactly as it is and the service stays unavailable: it never answers a balance it could not
+// read and never starts a new account in place of one that existed.
 //
 //   credits(seq, event, launched_ms, day, status, answer, kind, amount, answered_ms)
 //     kind 4 = cash (amount in millionths of the local currency), 5 = coins, 0 = nothing paid
@@ -76,11 +82,14 @@ class BrivoService {
   // Settles a pending row once and returns its answer ("1,4,0.5", "1,5,300", "0,10005"...).
   // `outage` answers with a failure and credits nothing. Settling a row twice returns the first answer.
   std::string Settle(int64_t seq, bool outage);
-  // Marks the pending rows of an earlier run as abandoned; returns how many.
-  int AbandonPending();
+  // Settles the rows an earlier run received but never answered; returns how many.
+  int SettlePending();
+  // Both balances, or false when the ledger could not be read.
+  bool Balances(int64_t& cashMicros, int64_t& coins) const;
 
   // Goods text in the client's format, and the operations that debit the account.
   void SetGoods(std::vector<GoodsItem> goods) { goods_ = std::move(goods); }
+  const std::vector<GoodsItem>& goods() const { return goods_; }
   std::string GoodsText() const;
   // costType 1 cash, 2 coins, 0 both. "1" on success, "0" otherwise.
   std::string Redeem(int goodId, int costType);
@@ -103,6 +112,8 @@ class BrivoService {
   int64_t Day() const { return nowMs_() / 86'400'000; }
   int CountPaid(int event, std::optional<int64_t> day) const;
   int64_t Scalar(const char* sql) const;
+  std::optional<int64_t> TryScalar(const char* sql) const;
+  bool Check();
   bool Exec(const char* sql) const;
   int StockUsed(int goodId) const;
 

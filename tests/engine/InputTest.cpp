@@ -1,6 +1,8 @@
 // The input queue (one-frame transitions, nothing lost) and scripted input, on a headless engine.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -155,6 +157,15 @@ TEST(InputScriptParse, ABadLineFailsNamingItsNumber) {
     EXPECT_EQ(err.rfind("line 4:", 0), 0u) << err;
     EXPECT_EQ(s.actions.size(), 1u);
   }
+}
+
+TEST(InputScriptParse, AFolderIsNoScript) {
+  const std::string dir = testutil::FreshDir("input-folder");
+  InputScript script;
+  std::string error;
+  EXPECT_FALSE(InputScript::LoadFile(dir, &script, &error));
+  EXPECT_NE(error.find("is not a file"), std::string::npos) << error;
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(InputTest, ReplayHappensAtItsSimulatedTimes) {
