@@ -140,7 +140,7 @@ SlotMachine* BuildSlotMachine(GameObject* area) {
 
   Image* frame = Img("machine", panel, "ld/slot_machine", {1000, 900}, {0, 160});
   sm->machineAni = Pulse(frame->gameObject(), "Machine", 0.5f, 0.02f, true);
-  shellui::MakeText("title", panel, "LUCKY SLOTS", 74, {700, 100}, {0, 680}, kGold);
+  shellui::MakeText("title", panel, "LUCKY SLOTS", 74, {660, 100}, {-20, 645}, kGold);
   for (int i = 0; i < 3; ++i) {
     const float x = -262.f + 262.f * float(i);
     GameObject* window = UI::CreateElement("reelWindow" + std::to_string(i), panel, {232, 420}, {x, 150});
@@ -178,7 +178,7 @@ SlotMachine* BuildSlotMachine(GameObject* area) {
   sm->watchAdText = sb.ad->ref();
   sm->GreyBtn = sb.grey->ref();
 
-  Button* help = homeui::MakeIconButton("helpBtn", panel, "ld/help", {110, 110}, {430, 680});
+  Button* help = homeui::MakeIconButton("helpBtn", panel, "ld/help", {140, 140}, {420, 628});
   sm->helpBtn = help;
   GameObject* desc = UI::CreateElement("descriptionObject", panel, {900, 700}, {0, 150});
   shellui::MakePanel("panel", desc, "ui/panel", {900, 700});
@@ -201,7 +201,7 @@ SpinWheel* BuildSpinWheel(GameObject* area) {
   panel->AddComponent<FitInParent>();
   panel->SetActive(false);
   auto* sw = panel->AddComponent<SpinWheel>();
-  shellui::MakeText("title", panel, "LUCKY WHEEL", 74, {800, 100}, {0, 620}, kGold);
+  shellui::MakeText("title", panel, "LUCKY WHEEL", 74, {800, 90}, {0, 652}, kGold);
   GameObject* root = UI::CreateElement("wheelRoot", panel, {1600, 1600}, {0, 130});
   root->transform().SetLocalScale({0.53f, 0.53f});
   Img("wheelShadow", root, "ld/wheel_frame", {1720, 1720});
@@ -256,14 +256,14 @@ GameObject* MakeCover(GameObject* parent) {
   auto* tc = c->AddComponent<ThemeCard>();
   tc->cardImage = img;
   tc->iconImage = Img("iconImage", c, "ld/cardIcon1", {130, 130}, {-130, 10});
-  Image* money = Img("moneyIcon", c, "ld/icon_cash", {52, 52}, {30, -82});
-  Image* coin = Img("coinIcon", c, "ld/icon_coin", {52, 52}, {30, -82});
+  Image* money = Img("moneyIcon", c, "ld/icon_cash", {52, 52}, {24, -90});
+  Image* coin = Img("coinIcon", c, "ld/icon_coin", {52, 52}, {24, -90});
   tc->moneyIcon = money->gameObject()->ref();
   tc->coinIcon = coin->gameObject()->ref();
   GameObject* digits = UI::CreateElement("digitObj", c, {10, 10}, {105, 30});
   digits->transform().SetLocalScale({0.7f, 0.7f});
   tc->digitObj = digits->AddComponent<DigitSpr>();
-  shellui::MakeText("scratch", c, "SCRATCH!", 34, {180, 50}, {135, -82}, kCream);
+  shellui::MakeText("scratch", c, "SCRATCH!", 34, {180, 50}, {135, -90}, kCream);
   Pulse(c, "Tip", 0.8f, 0.04f, true);
   return c;
 }
@@ -353,7 +353,7 @@ GGKPanel* BuildScratchCards(GameObject* area, GameObject* canvas) {
   nextCard->SetActive(false);
   gp->nextTimeCard = nextCard->ref();
 
-  Image* tip = Img("effectTipsObj", panel, "ld/tip_hand", {120, 140});
+  Image* tip = Img("effectTipsObj", panel, "ld/tip_hand", {100, 116});
   Pulse(tip->gameObject(), "Tap", 0.7f, 0.15f, true);
   tip->gameObject()->SetActive(false);
   gp->effectTipsObj = tip->gameObject()->ref();
@@ -366,7 +366,7 @@ GGKPanel* BuildScratchCards(GameObject* area, GameObject* canvas) {
   showCard->GetComponent<RectTransform>()->anchoredPosition = {0, 500};
   if (auto* b = showCard->GetComponent<Button>()) b->interactable = false;
   gp->actionShowCard = showCard->GetComponent<ThemeCard>();
-  Button* close = homeui::MakeIconButton("closeBtn", action, "ui/close", {120, 120}, {420, 560});
+  Button* close = homeui::MakeIconButton("closeBtn", action, "ui/close", {140, 140}, {420, 560});
   gp->closeBtn = close;
   action->SetActive(false);
   gp->actionViewPart = action->ref();
@@ -400,9 +400,9 @@ LDMoneyPanel* BuildMoneyPanel(GameObject* canvas) {
   strip->GetComponent<RectTransform>()->pivot = {0.5f, 1};
   auto* mp = strip->AddComponent<LDMoneyPanel>();
   auto pill = [&](const std::string& name, const std::string& icon, float x, CompRef<Text>& label) {
-    Button* b = shellui::MakeArtButton(name, strip, "ld/balance_pill", "", {330, 110}, {x, 0});
-    Img("icon", b->gameObject(), icon, {86, 86}, {-118, 2})->preserveAspect = true;
-    Text* t = shellui::MakeText("Text", b->gameObject(), "0", 52, {220, 90}, {36, 2}, kGold);
+    Button* b = shellui::MakeArtButton(name, strip, "ld/balance_pill", "", {330, 126}, {x, 0});
+    Img("icon", b->gameObject(), icon, {90, 90}, {-116, 2})->preserveAspect = true;
+    Text* t = shellui::MakeText("Text", b->gameObject(), "0", 52, {210, 90}, {40, 2}, kGold);
     label = t;
     return b;
   };

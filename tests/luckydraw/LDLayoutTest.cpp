@@ -78,7 +78,7 @@ class LDLayout : public LDTest, public ::testing::WithParamInterface<Shape> {
 
 TEST_P(LDLayout, SlotMachineAndItsHelp) {
   OpenScene(0);
-  ExpectLaidOut(With({"helpBtn", "machine", "useCountText", "startGameBtn"}));
+  ExpectLaidOut(With({"helpBtn", "reelWindow0", "reelWindow1", "reelWindow2", "useCountText", "startGameBtn"}));
   Shot("ld_slots");
   ASSERT_TRUE(Click("helpBtn"));
   ExpectLaidOut({"closeHelpBtn", "moneyBtn", "coinBtn"});
