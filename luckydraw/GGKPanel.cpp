@@ -162,8 +162,9 @@ void ScratchCard::ShowRewards() {
   rewardCollected = true;
   if (RawImage* m = maskImage.get()) m->gameObject()->SetActive(false);
   LuckyDrawCtrl::Instance().AddTodayUseCount();
-  LuckyDrawMenu::ShowGetRewardPanel(rewardID);
+  // Marked used before the panel reports the prize (see LDGetRewardPanel::ShowReward).
   LuckyDrawCtrl::Instance().UsedGGKCard(cardIndex);
+  LuckyDrawMenu::ShowGetRewardPanel(rewardID);
 }
 
 bool ScratchCard::IsDoing() const {

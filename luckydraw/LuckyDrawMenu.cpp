@@ -11,6 +11,7 @@
 #include "core/SoundManager.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Prefs.h"
 #include "engine/SceneManager.h"
 #include "home/Toast.h"
 #include "luckydraw/GGKPanel.h"
@@ -209,14 +210,18 @@ void LDGetRewardPanel::ShowReward(int rewardID, int type, float value) {
     if (DigitSpr* d = coinDigit.get()) d->SetNumber(int(value));
   }
   Log::print("ldreward get", rewardID);
+  // Counted against the row's limits at once, whatever the service answers, and on disk (with
+  // the game's pending prize already cleared) before the service hears of it: the service
+  // settles every event it received, also after a crash, so a prize it was told of must never
+  // be pending again at the next start, or it would be paid twice.
+  LDDataCtrl::GetRewardID(rewardID);
+  PlayerPrefs::Save();
   if (BrivoSDK* sdk = BrivoSDK::Instance()) {
     sdk->LaunchEvent(rewardID, [](bool ok, const CustomEventResult& r) {
       Log::print("ldreward success", ok, r.ErrorCode);
       if (!ok) Toast::Show(kNoNetworkToast, 1.5f);
     });
   }
-  // Counted against the row's limits at once, whatever the service answers.
-  LDDataCtrl::GetRewardID(rewardID);
 }
 
 void LDGetRewardPanel::OnClickOk() {

@@ -253,8 +253,10 @@ Routine SlotMachine::ShowResult() {
     co_await NextFrame();
   }
   canSpin = true;
-  LuckyDrawMenu::ShowGetRewardPanel(rewardID);
+  // Cleared before the panel reports the prize, so the store that the panel flushes with the
+  // grant never holds a prize that was already launched.
   LuckyDrawCtrl::Instance().ClearLHJRewardID();
+  LuckyDrawMenu::ShowGetRewardPanel(rewardID);
   ResetGame();
 }
 

@@ -3,6 +3,7 @@
 // the service failing every answer, nothing is credited but the plays still count; and a process
 // killed between a spin's draw and its result shows and pays that same prize after a restart.
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +93,76 @@ TEST_F(LuckyDrawRun, WithTheServiceDownPlaysCountButNothingIsCredited) {
   EXPECT_EQ(Ledger().Coins(), 0);
   EXPECT_EQ(StoredGrants(), Tally(s.prizeRows));
   EXPECT_EQ(BrivoSDK::GetCash(), 0.f);
+}
+
+// What the store on disk holds at the moment the cash-reward host is told of a prize: a crash
+// then must neither show the prize again (the service settles every event it received, also
+// after a crash) nor forget the grant.
+class AtLaunch : public engine::HostClass {
+ public:
+  AtLaunch(std::shared_ptr<engine::HostClass> inner, std::string prefsPath)
+      : inner_(std::move(inner)), path_(std::move(prefsPath)) {}
+  engine::HostResult Call(const std::string& method, const engine::HostArgs& args) override {
+    if (method == "launchEvent" && !args.empty())
+      if (auto* event = std::get_if<int32_t>(&args[0])) seen.push_back({*event, Read("lhj_last_reward_id"),
+                                                                        Read("ld_life_rewardpool_count" + std::to_string(*event))});
+    return inner_->Call(method, args);
+  }
+  struct Seen {
+    int event, pendingOnDisk, grantsOnDisk;
+  };
+  std::vector<Seen> seen;
+
+ private:
+  int Read(const std::string& key) {
+    sqlite3* db = nullptr;
+    int v = -99;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return v;
+  }
+  std::shared_ptr<engine::HostClass> inner_;
+  std::string path_;
+};
+
+TEST_F(LDTest, WhenTheServiceHearsOfAPrizeItIsCountedAndNoLongerPendingOnDisk) {
+  eng.reset();
+  Reset();
+  engine::EngineConfig cfg;
+  cfg.backend = backend();
+  cfg.saveDir = saveDir;
+  eng = std::make_unique<engine::Engine>(cfg);
+  eng->settings().Set("brivo.latency_seconds", "0.05");
+  std::shared_ptr<AtLaunch> spy;
+  RegisterHosts([&](const std::string& name, std::shared_ptr<engine::HostClass> cls) {
+    if (name != host::BrivoHost::kClassName) return cls;
+    spy = std::make_shared<AtLaunch>(std::move(cls), saveDir + "/prefs.sqlite3");
+    return std::shared_ptr<engine::HostClass>(spy);
+  });
+  scenes::RegisterLuckyDrawScene();
+  engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
+  eng->RunFrames(1);
+  OpenScene(0);
+  ASSERT_TRUE(spy);
+  for (int play = 0; play < 2; ++play) {
+    const int prize = LuckyDrawMenu::sInstance->lhjGamePanel->rewardID;
+    const int before = Prefs::GetInt("ld_life_rewardpool_count" + std::to_string(prize));
+    ASSERT_TRUE(Click("startGameBtn"));
+    ASSERT_TRUE(eng->RunUntil([] { return LDGetRewardPanel::sInstance->IsShown(); }, 8));
+    ASSERT_EQ(spy->seen.size(), size_t(play + 1));
+    const auto& s = spy->seen.back();
+    EXPECT_EQ(s.event, prize);
+    EXPECT_EQ(s.pendingOnDisk, -1);
+    EXPECT_EQ(s.grantsOnDisk, before + 1);
+    ASSERT_TRUE(Click("okBtn"));
+  }
 }
 
 // ------------------------------------------------------------------------------- killed mid-spin
