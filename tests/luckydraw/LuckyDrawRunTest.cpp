@@ -78,6 +78,16 @@ TEST_F(LuckyDrawRun, EveryPrizeShownIsOneCreditOfItsRow) {
   EXPECT_EQ(BrivoSDK::GetCoin(), int(Ledger().Coins()));
   EXPECT_GT(Ledger().Coins(), 0);
   EXPECT_EQ(toasts, 0);
+  // The statistics: a play event per play, a video event per paid play (the 3rd, 6th and 9th of
+  // each game, and one per renewed card allowance).
+  std::map<std::string, int> ops;
+  for (const auto& args : Calls("upload103Statistics")) ops[args[1].get<std::string>()] += 1;
+  EXPECT_EQ(ops["lhj_play"], 10);
+  EXPECT_EQ(ops["lhj_video"], 3);
+  EXPECT_EQ(ops["zzp_play"], 10);
+  EXPECT_EQ(ops["zzp_video"], 3);
+  EXPECT_EQ(ops["ggk_play"], s.ggk);
+  EXPECT_EQ(ops["ggk_video"], (s.ggk - 1) / 3);
 }
 
 TEST_F(LuckyDrawRun, WithTheServiceDownPlaysCountButNothingIsCredited) {
