@@ -115,13 +115,13 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
   if (!(country_.scale > 0)) country_.scale = 1;
   if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     engine::Log::error("cash-reward ledger cannot be opened:", path_, db_ ? sqlite3_errmsg(db_) : "");
-    sqlite3_close(db_);
+    sqlite3_close_v2(db_);
     db_ = nullptr;
     return;
   }
   sqlite3_busy_timeout(db_, 2000);
   if (!Check()) {
-    sqlite3_close(db_);
+    sqlite3_close_v2(db_);
     db_ = nullptr;
     return;
   }
@@ -139,7 +139,7 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
   if (!schema) {
     // A ledger we cannot read is left exactly as it is: the service is down, nothing is paid.
     engine::Log::error("cash-reward ledger is unreadable; the service stays unavailable:", path_);
-    sqlite3_close(db_);
+    sqlite3_close_v2(db_);
     db_ = nullptr;
     return;
   }
@@ -151,7 +151,8 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
     // Money without an account: the account row was lost. A new account here would hide the
     // player's balance behind a new user id.
     engine::Log::error("cash-reward ledger has records but no account; the service stays unavailable:", path_);
-    sqlite3_close(db_);
+    // _v2: the account statement above is still open; a plain close would fail and keep the file.
+    sqlite3_close_v2(db_);
     db_ = nullptr;
     return;
   } else {
