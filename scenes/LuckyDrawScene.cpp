@@ -256,14 +256,14 @@ GameObject* MakeCover(GameObject* parent) {
   auto* tc = c->AddComponent<ThemeCard>();
   tc->cardImage = img;
   tc->iconImage = Img("iconImage", c, "ld/cardIcon1", {130, 130}, {-130, 10});
-  Image* money = Img("moneyIcon", c, "ld/icon_cash", {52, 52}, {24, -90});
-  Image* coin = Img("coinIcon", c, "ld/icon_coin", {52, 52}, {24, -90});
+  Image* money = Img("moneyIcon", c, "ld/icon_cash", {50, 50}, {8, -90});
+  Image* coin = Img("coinIcon", c, "ld/icon_coin", {50, 50}, {8, -90});
   tc->moneyIcon = money->gameObject()->ref();
   tc->coinIcon = coin->gameObject()->ref();
   GameObject* digits = UI::CreateElement("digitObj", c, {10, 10}, {105, 30});
   digits->transform().SetLocalScale({0.7f, 0.7f});
   tc->digitObj = digits->AddComponent<DigitSpr>();
-  shellui::MakeText("scratch", c, "SCRATCH!", 34, {180, 50}, {135, -90}, kCream);
+  shellui::MakeText("scratch", c, "SCRATCH!", 30, {170, 46}, {128, -90}, kCream);
   Pulse(c, "Tip", 0.8f, 0.04f, true);
   return c;
 }
