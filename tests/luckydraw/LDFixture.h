@@ -34,16 +34,16 @@ namespace ldtest {
 namespace Prefs = engine::PlayerPrefs;
 
 // One row of a test table: limits and prize; rows not given are never available.
-struct RowSpec {
+struct TestRow {
   int day = 0, life = 0, type = 2;
   float value = 100;
   int activeDay = 1;
 };
 
-inline nlohmann::json Table(const std::map<int, RowSpec>& rows) {
+inline nlohmann::json Table(const std::map<int, TestRow>& rows) {
   nlohmann::json j = nlohmann::json::array();
   for (int id = 1; id <= 59; ++id) {
-    RowSpec r;
+    TestRow r;
     if (auto it = rows.find(id); it != rows.end()) r = it->second;
     j.push_back({{"id", id}, {"pool_id", 0}, {"day_limit", r.day}, {"life_limit", r.life}, {"reward_type", r.type},
                  {"value", r.value}, {"active_day", r.activeDay}});
@@ -97,7 +97,7 @@ class LDTest : public moneytest::MoneyTest {
     StartApp();
   }
   // Replaces the prize table and makes its rows of active day 1 available for a new day.
-  void UseTable(const std::map<int, RowSpec>& rows) {
+  void UseTable(const std::map<int, TestRow>& rows) {
     JsonDataMgr::s_RewardPoolList = JsonDataMgr::ParseTable(Table(rows));
     LDDataCtrl::s_ActiveRewardPool.clear();
     for (const auto& p : JsonDataMgr::s_RewardPoolList)

@@ -104,7 +104,7 @@ TEST_F(LDTest, WithEverySlotRowAndTheConsolationUsedUpNothingIsDrawn) {
 
 struct CardCase {
   const char* name;
-  std::map<int, RowSpec> rows;
+  std::map<int, TestRow> rows;
   size_t cards;
   bool leadFirst;
   int fillers;  // cards of row 59
