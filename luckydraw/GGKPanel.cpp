@@ -27,9 +27,18 @@ void Show(const ObjRef& r, bool on) {
 
 int LDResCtrl::GetThemeMainIcon(int theme) { return CThemeData::GetThemeMainIcon(theme); }
 std::vector<int> LDResCtrl::GetGreyIcon(int theme) { return CThemeData::GetGreyIcon(theme); }
-std::shared_ptr<Sprite> LDResCtrl::GetThemeIcon(int icon) { return Assets::LoadSprite("ld/cardIcon" + std::to_string(icon)); }
-std::shared_ptr<Sprite> LDResCtrl::GetThemeCard(int theme) { return Assets::LoadSprite("ld/Card" + std::to_string(theme + 1)); }
-std::shared_ptr<Sprite> LDResCtrl::GetDigit(char c) { return Assets::LoadSprite(std::string("ld/digit_") + c); }
+namespace {
+// Prefix + suffix (written out: g++ 12 warns falsely on a literal added to a temporary string).
+std::string Joined(const char* prefix, const std::string& suffix) {
+  std::string s(prefix);
+  s.append(suffix);
+  return s;
+}
+}  // namespace
+
+std::shared_ptr<Sprite> LDResCtrl::GetThemeIcon(int icon) { return Assets::LoadSprite(Joined("ld/cardIcon", std::to_string(icon))); }
+std::shared_ptr<Sprite> LDResCtrl::GetThemeCard(int theme) { return Assets::LoadSprite(Joined("ld/Card", std::to_string(theme + 1))); }
+std::shared_ptr<Sprite> LDResCtrl::GetDigit(char c) { return Assets::LoadSprite(Joined("ld/digit_", std::string(1, c))); }
 std::shared_ptr<Sprite> LDResCtrl::dotSpr() { return Assets::LoadSprite("ld/digit_dot"); }
 std::shared_ptr<Sprite> LDResCtrl::pointSpr() { return Assets::LoadSprite("ld/digit_point"); }
 
@@ -132,7 +141,7 @@ void ScratchCard::SetRewards(const std::vector<int>& iconList, int row, int card
     if (e <= 0) {
       const bool cash = r && r->IsMoney();
       img->sprite = cash ? moneySpr : coinSpr;
-      if (label) label->SetText(cash ? "$" + LDValueText(r->m_Value) : LDValueText(r ? r->m_Value : 0.f));
+      if (label) label->SetText(cash ? Joined("$", LDValueText(r->m_Value)) : LDValueText(r ? r->m_Value : 0.f));
       if (GameObject* old = rewardBGEffect.get()) GameObject::Destroy(old);
       if (parent) {
         GameObject* bg = UI::CreateElement("rewardBG", parent, {220, 220});
@@ -238,7 +247,7 @@ void GGKPanel::RefreshCardList() {
   bool first = true;
   for (size_t k = 0; k < ctrl.ggkRewardList.size(); ++k) {
     lastRewardList.push_back(ctrl.ggkRewardList[k]);
-    logLine += " " + std::to_string(k) + ":" + std::to_string(ctrl.ggkRewardList[k]);
+    logLine.append(" ").append(std::to_string(k)).append(":").append(std::to_string(ctrl.ggkRewardList[k]));
     if (ctrl.IsUsedGGKCard(int(k)) || !root) continue;
     GameObject* cover = InstantiateTemplate(cloneCard, root->gameObject());
     if (!cover) continue;

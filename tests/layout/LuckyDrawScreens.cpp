@@ -17,8 +17,9 @@ namespace {
 
 // From a fresh money-mode launch: past the welcome, then the home button of one game.
 void Open(ScreenRun& r, const std::string& homeButton) {
-  if (r.WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 1))
+  if (r.WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 1)) {
     ASSERT_TRUE(r.Click("CloseBtn"));
+  }
   if (r.WaitVisible("m_ClickOutBtn", 3)) {
     ASSERT_TRUE(r.Click("m_ClickOutBtn"));
     ASSERT_TRUE(r.WaitFor([&] { return !r.Visible("m_ClickOutBtn"); }, 6));
