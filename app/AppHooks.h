@@ -20,6 +20,7 @@ struct Options {
   int stages = 1;
   bool continues = false;
   int loseEvery = 0;       // the bot plays to lose every N stages
+  bool luckydraw = false;  // with autoplay: the bot plays the lucky draw
   int width = 540, height = 960;
   bool quiet = false;
   std::string recordFile;  // --record: write a session log of this run

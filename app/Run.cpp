@@ -78,9 +78,10 @@ int RunEngine(const engine::EngineConfig& cfg, const Options& opt, SessionRecord
   }
 
   // The bot plays: it starts in the game itself unless asked to start elsewhere.
-  std::string first = !opt.scene.empty() ? opt.scene
-                      : opt.autoplay && eng.scenes().Has("GameScene") ? std::string("GameScene")
-                                                                      : eng.scenes().firstRegistered();
+  std::string first = !opt.scene.empty()                                         ? opt.scene
+                      : opt.autoplay && opt.luckydraw                             ? std::string("LuckyDrawScene")
+                      : opt.autoplay && eng.scenes().Has("GameScene")             ? std::string("GameScene")
+                                                                                  : eng.scenes().firstRegistered();
   if (first.empty() || !eng.scenes().LoadSceneNow(first)) {
     std::fprintf(stderr, "knife: no scene named '%s'\n", first.c_str());
     return 2;

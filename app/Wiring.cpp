@@ -10,8 +10,10 @@
 #include "engine/InputScript.h"
 #include "engine/SceneManager.h"
 #include "host/RegisterAll.h"
+#include "luckydraw/LuckyDrawBot.h"
 #include "scenes/GameScene.h"
 #include "scenes/HomeScene.h"
+#include "scenes/LuckyDrawScene.h"
 #include "services/GameMain.h"
 
 namespace app {
@@ -34,6 +36,7 @@ void RegisterAll(engine::Engine& e) {
   LinkAds();
   scenes::RegisterHomeScene();
   scenes::RegisterGameScene();
+  scenes::RegisterLuckyDrawScene();
   RegisterDemoScene(e);
 }
 
@@ -60,7 +63,9 @@ void StartRun(engine::Engine& e, const Options& opt) {
   }
   if (g_script) engine::InputScript::Play(e, std::move(*g_script));
   g_script.reset();
-  if (opt.autoplay) {
+  if (opt.autoplay && opt.luckydraw) {
+    LuckyDrawBot::Start(e);
+  } else if (opt.autoplay) {
     core::AutoplayOptions a;
     a.stages = opt.stages;
     a.continues = opt.continues;
@@ -70,10 +75,11 @@ void StartRun(engine::Engine& e, const Options& opt) {
   }
 }
 
-bool RunFinished(engine::Engine&) { return core::AutoplayFinished(); }
+bool RunFinished(engine::Engine&) { return core::AutoplayFinished() || LuckyDrawBot::Finished(); }
 
 void ReportRun(engine::Engine&, double wallSeconds) {
   if (core::AutoPlayer::current) std::printf("%s\n", core::AutoplaySummary(wallSeconds).c_str());
+  if (LuckyDrawBot::current) std::printf("%s\n", LuckyDrawBot::Summary(wallSeconds).c_str());
 }
 
 }  // namespace app

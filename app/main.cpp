@@ -33,6 +33,7 @@ const char* kUsage =
     "  --stages N          stages the bot plays before it stops\n"
     "  --continues         the bot accepts continue offers\n"
     "  --lose-every N      the bot plays to lose every N stages (lives, continue offers, their ads)\n"
+    "  --luckydraw         with --autoplay: the bot plays the lucky draw instead\n"
     "  --width W --height H   window or screenshot size in pixels (default 540x960)\n"
     "  --record FILE       write a session log of this run (save state, settings, seed, input)\n"
     "  --replay FILE       play a session log back on a scratch save directory and compare\n"
@@ -135,6 +136,8 @@ int main(int argc, char** argv) {
       opt.loseEvery = int(whole("--lose-every", 0, kMaxStages));
     } else if (a == "--continues") {
       opt.continues = true;
+    } else if (a == "--luckydraw") {
+      opt.luckydraw = true;
     } else if (a == "--width") {
       opt.width = int(whole("--width", kMinSize, kMaxSize));
     } else if (a == "--height") {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -16,6 +17,9 @@
 namespace host {
 
 namespace {
+
+// Stage pieces (and cash prizes of the lucky draw) are paid up to this balance, in US dollars.
+constexpr double kStageCapUs = 17.8;
 
 // Prepared statements are kept per connection and reused: a statement is prepared once, not on
 // every call (the ledger runs a handful of fixed statements over and over).
@@ -124,7 +128,7 @@ std::map<int, BrivoService::Payout> DefaultBrivoPayouts() {
   // Stage pieces are paid up to a balance of 17.8 dollars and no further, so that stage money can
   // never lift a player over the 17.9-dollar ceiling of the daily reward tiers; the minimum pieces
   // have the game's own day limit of 40.
-  const double stageCap = 17.8;
+  const double stageCap = kStageCapUs;
   // First generation, money types 0..6.
   const double v1[7] = {0.5, 0.3, 0.2, 0.1, 0.05, 0.02, 0.01};
   for (int i = 0; i < 6; ++i) t[1 + i] = {cash, v1[i], 60, 0, stageCap};
@@ -327,8 +331,17 @@ void BrivoService::LoadLuckyDrawPayouts(const std::string& jsonText) {
     Payout p;
     p.kind = int(*type) == 1 ? 4 : 5;
     p.amount = *value;
-    p.dayLimit = int(num(row, "day_limit").value_or(0));
-    p.lifeLimit = int(num(row, "life_limit").value_or(0));
+    // The service counts its days in UTC, the game in lucky-draw days of at least 22 hours: one
+    // service day can touch three of the game's days, so it allows three days' worth. A prize the
+    // game may still show is therefore never refused for the day; the lifetime limit is the row's.
+    p.dayLimit = 3 * std::max(0, int(num(row, "day_limit").value_or(0)));
+    p.lifeLimit = std::max(0, int(num(row, "life_limit").value_or(0)));
+    // Cash prizes stop at the balance ceiling of stage money.
+    if (p.kind == 4) p.capUs = kStageCapUs;
+    if (!(p.amount >= 0) || !std::isfinite(p.amount)) {
+      engine::Log::warn("cash-reward service: skipping a lucky-draw row with a bad value:", row.dump());
+      continue;
+    }
     payouts_[event] = p;
   }
 }

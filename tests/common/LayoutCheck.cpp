@@ -152,8 +152,10 @@ std::vector<Problem> Check(const Options& opt) {
       if (dynamic_cast<Selectable*>(c.get())) it.isButton = true;
     }
     if (d.clipped) {
+      // Only the part inside the mask is on screen (a list item half scrolled out of its view).
       Rect v = Intersect(it.box, d.clip);
       if (v.w <= 0.5f || v.h <= 0.5f) it.drawn = false;
+      else it.box = v;
     }
     items.push_back(std::move(it));
   }
@@ -220,9 +222,12 @@ std::vector<Problem> Check(const Options& opt) {
         if (Overlaps(a.box, k.screen, tol) && !InArea(k, a.obj)) add("text over a kept-clear area", a, nullptr, k.name + " " + Px(k.screen));
     }
     if (a.isButton && !fullScreen(a) && buttonShows(i)) {
-      const Rect& r = a.d->screenRect;
+      const Rect& full = a.d->screenRect;
+      // What lies over a button counts only where the button is shown (a list item half
+      // scrolled out of its view is hidden, not covered, beyond the view's edge).
+      const Rect r = clipped ? Intersect(full, a.d->clip) : full;
       if (!clipped && !Inside(r, screen, tol)) add("button runs off the screen", a, nullptr, Px(r));
-      const float shorter = std::min(r.w, r.h);
+      const float shorter = std::min(full.w, full.h);
       if (shorter + tol < minButtonPx) {
         char buf[96];
         std::snprintf(buf, sizeof buf, "%.0f px on its shorter side, %.0f px wanted", double(shorter),
