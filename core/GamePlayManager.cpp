@@ -404,6 +404,11 @@ void GamePlayManager::BackToHome() {
 }
 
 void GamePlayManager::OnOpenLuckyDraw() {
+  // A build without the lucky-draw scene keeps the player where they are, top bar and all.
+  if (!Engine::current().scenes().Has("LuckyDrawScene")) {
+    Log::warn("GamePlayManager: this build has no lucky-draw scene; the lucky draw stays closed");
+    return;
+  }
   Upload("lhj_show", "", "2", "");
   GameLinks::Get().prepareLuckyDrawFromGame();
   if (GeneralFunction* bar = GeneralFunction::intance) bar->DestroySelf();

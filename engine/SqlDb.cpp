@@ -2,26 +2,38 @@
 
 #include <sqlite3.h>
 
+#include <map>
+#include <mutex>
+
 #include "engine/Log.h"
 
 namespace engine {
 
-std::unique_ptr<SqlDb> SqlDb::Open(const std::string& path, std::string tag, int busyTimeoutMs) {
+struct SqlDb::Conn {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    Log::error(tag + ": cannot be opened:", path, db ? sqlite3_errmsg(db) : "");
-    sqlite3_close(db);
+  std::mutex mutex;  // guards `kept`
+  std::map<const char*, sqlite3_stmt*> kept;
+  ~Conn() {
+    for (auto& [sql, s] : kept) sqlite3_finalize(s);
+    sqlite3_close_v2(db);
+  }
+};
+
+std::unique_ptr<SqlDb> SqlDb::Open(const std::string& path, std::string tag, int busyTimeoutMs) {
+  auto conn = std::make_shared<Conn>();
+  if (sqlite3_open_v2(path.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    Log::error(tag + " cannot be opened:", path, conn->db ? sqlite3_errmsg(conn->db) : "");
     return nullptr;
   }
-  sqlite3_busy_timeout(db, busyTimeoutMs);
-  return std::unique_ptr<SqlDb>(new SqlDb(db, std::move(tag)));
+  sqlite3_busy_timeout(conn->db, busyTimeoutMs);
+  return std::unique_ptr<SqlDb>(new SqlDb(std::move(conn), std::move(tag)));
 }
 
-SqlDb::~SqlDb() { sqlite3_close(db_); }
+SqlDb::~SqlDb() = default;
 
 bool SqlDb::Exec(const char* sql) const {
   char* err = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+  if (sqlite3_exec(conn_->db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
     Log::error(tag_ + ":", err ? err : "?", "in", sql);
     sqlite3_free(err);
     return false;
@@ -29,19 +41,50 @@ bool SqlDb::Exec(const char* sql) const {
   return true;
 }
 
-int64_t SqlDb::LastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
-int SqlDb::Changes() const { return sqlite3_changes(db_); }
-std::string SqlDb::ErrorText() const { return sqlite3_errmsg(db_); }
+int64_t SqlDb::LastInsertRowid() const { return sqlite3_last_insert_rowid(conn_->db); }
+int SqlDb::Changes() const { return sqlite3_changes(conn_->db); }
+std::string SqlDb::ErrorText() const { return sqlite3_errmsg(conn_->db); }
 
-SqlStmt::SqlStmt(const SqlDb* db, const char* sql) {
-  if (db && sqlite3_prepare_v2(db->db_, sql, -1, &s_, nullptr) != SQLITE_OK) {
-    Log::error(db->tag_ + " statement failed to prepare:", sqlite3_errmsg(db->db_));
+SqlStmt::SqlStmt(const SqlDb* db, const char* sql, Kind kind) {
+  if (!db) return;
+  SqlDb::Conn& c = *db->conn_;
+  if (kind == kKeep) {
+    std::lock_guard<std::mutex> lock(c.mutex);
+    keep_ = true;
+    kept_ = db->conn_;
+    if (auto it = c.kept.find(sql); it != c.kept.end()) {
+      s_ = it->second;
+      return;
+    }
+    if (sqlite3_prepare_v3(c.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s_, nullptr) != SQLITE_OK) {
+      Log::error(db->tag_ + " statement failed to prepare:", sqlite3_errmsg(c.db));
+      sqlite3_finalize(s_);
+      s_ = nullptr;
+      return;
+    }
+    c.kept[sql] = s_;
+    return;
+  }
+  if (sqlite3_prepare_v2(c.db, sql, -1, &s_, nullptr) != SQLITE_OK) {
+    Log::error(db->tag_ + " statement failed to prepare:", sqlite3_errmsg(c.db));
     sqlite3_finalize(s_);
     s_ = nullptr;
   }
 }
 
-SqlStmt::~SqlStmt() { sqlite3_finalize(s_); }
+SqlStmt::~SqlStmt() {
+  if (!s_) return;
+  if (!keep_) {
+    sqlite3_finalize(s_);
+    return;
+  }
+  // A kept statement: reset for its next use, unless its connection has closed (and finalised it).
+  if (std::shared_ptr<SqlDb::Conn> c = kept_.lock()) {
+    std::lock_guard<std::mutex> lock(c->mutex);
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+}
 
 SqlStmt& SqlStmt::Bind(int i, int64_t v) {
   if (s_) sqlite3_bind_int64(s_, i, v);

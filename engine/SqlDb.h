@@ -17,6 +17,8 @@ class SqlDb {
   // Opens (creating if missing) the database file at `path`; null, with a log line, when it cannot
   // be opened. `tag` prefixes every log line about this database.
   static std::unique_ptr<SqlDb> Open(const std::string& path, std::string tag, int busyTimeoutMs = 2000);
+  // Finalises the kept statements and closes (even while a statement is still in scope: it goes
+  // quietly with its scope).
   ~SqlDb();
   SqlDb(const SqlDb&) = delete;
   SqlDb& operator=(const SqlDb&) = delete;
@@ -28,18 +30,23 @@ class SqlDb {
   std::string ErrorText() const;
   const std::string& tag() const { return tag_; }
 
+  struct Conn;  // the connection and its kept statements
+
  private:
-  SqlDb(sqlite3* db, std::string tag) : db_(db), tag_(std::move(tag)) {}
+  SqlDb(std::shared_ptr<Conn> conn, std::string tag) : conn_(std::move(conn)), tag_(std::move(tag)) {}
   friend class SqlStmt;
-  sqlite3* db_ = nullptr;
+  std::shared_ptr<Conn> conn_;
   std::string tag_;
 };
 
-// One prepared statement; finalised when it goes out of scope. A statement that failed to prepare
-// (or a null database) binds nothing, has no rows and is never done.
+// One statement. A plain one is prepared now and finalised when it goes out of scope; a kept one
+// (for statements run over and over) is prepared once per connection, keyed by the address of its
+// literal `sql`, and only reset when it goes out of scope. A statement that failed to prepare (or
+// a null database) binds nothing, has no rows and is never done.
 class SqlStmt {
  public:
-  SqlStmt(const SqlDb* db, const char* sql);
+  enum Kind { kOnce, kKeep };
+  SqlStmt(const SqlDb* db, const char* sql, Kind kind = kOnce);
   ~SqlStmt();
   SqlStmt(const SqlStmt&) = delete;
   SqlStmt& operator=(const SqlStmt&) = delete;
@@ -60,6 +67,8 @@ class SqlStmt {
  private:
   bool Step(int want);
   sqlite3_stmt* s_ = nullptr;
+  std::weak_ptr<SqlDb::Conn> kept_;  // set for a kept statement: its connection, while it is open
+  bool keep_ = false;
   bool failed_ = false;
 };
 

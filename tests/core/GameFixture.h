@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "luckydraw/LDData.h"
+#include "luckydraw/LuckyDrawMenu.h"
 #include "../common/EngineFixture.h"
 #include "core/Circle.h"
 #include "core/LevelData.h"

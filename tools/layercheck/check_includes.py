@@ -19,7 +19,7 @@ import tempfile
 LAYERS = [
     ["app"],
     ["scenes"],
-    ["home", "core", "ads", "services", "rewards", "cashout", "util", "promo"],
+    ["home", "luckydraw", "core", "ads", "services", "rewards", "cashout", "util", "promo"],
     ["shell"],
     ["engine"],
 ]
@@ -44,12 +44,16 @@ ONE_UNIT = {
                ("Input", "Render"), ("Input", "UI"), ("Object", "Routine"), ("Object", "Tween"),
                ("Render", "Sprite"), ("Render", "UI"),
                ("UI", "UIInternal"),  # the UI's internal header
-               ("Engine", "World")},
+               ("Engine", "World"), ("Engine", "SessionDigest")},
     # The cash-reward client and its host bridge: the bridge starts the client once the host library
     # is up, and the client calls the bridge.
     "cashout": {("BrivoSDK", "CompanySDKInterfacesBrivo")},
     # The dialog stack: the controller owns the dialogs and their overlay, which report back to it.
     "shell": {("Dialog", "DialogController"), ("DialogController", "DialogOverlay")},
+    # The lucky-draw scene's controller and the three games it drives, which report back to it; the
+    # draw state and its controller; a scratch card and its scratch layer.
+    "luckydraw": {("GGKPanel", "LuckyDrawMenu"), ("LuckyDrawMenu", "SlotMachine"), ("LuckyDrawMenu", "SpinWheel"),
+                  ("LDData", "LuckyDrawCtrl"), ("GGKPanel", "ScratchMask")},
     # The game-scene controller and the target, knives and items it drives, which report back to it.
     "core": {("Circle", "GamePlayManager"), ("Circle", "Items"), ("Circle", "Knife"), ("EffectTable", "Items"),
              ("GameManager", "GamePlayManager"), ("GameManager", "Knife"), ("GamePlayManager", "Items"),
