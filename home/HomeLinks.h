@@ -1,8 +1,8 @@
 #pragma once
-// Calls from the home menu into parts of the app that are built in their own modules and may not
-// be linked in yet: the lucky draw (its scene's process-wide page and first-show flag, and the
-// random pick of a game), the cross-promotion widget and the home video. An empty slot answers as
-// the app does without that part: no lucky draw to open, no widget, no video.
+// Calls from the home menu that its scene wiring fills: the lucky draw's random pick of a game
+// (filled by the lucky-draw scene builder, so a test can choose the pick), the cross-promotion
+// widget and the home video. Nothing registered answers as the app does without that part: no
+// random draw, no widget, no video.
 #include "shell/Link.h"
 
 namespace engine {
@@ -10,11 +10,6 @@ class GameObject;
 }
 
 struct HomeLinks {
-  // LuckyDrawMenu.sFirstShow: -1 at start, 0 once the player left a game through its home button
-  // while it was -1, 1 once the lucky-draw scene has opened.
-  Link<int()> luckyDrawFirstShow{"LuckyDrawMenu.sFirstShow"};
-  // LuckyDrawMenu.sDeafultPage = page (0 slot machine, 1 spin wheel, 2 scratch cards).
-  Link<void(int page)> setLuckyDrawDefaultPage{"LuckyDrawMenu.sDeafultPage"};
   // LuckyDrawCtrl.GetRandomGameType(): a page, or -1 when the picked game has no plays left.
   Link<int()> getRandomGameType{"LuckyDrawCtrl.GetRandomGameType"};
 

@@ -24,6 +24,7 @@
 #include "home/KnifeShop.h"
 #include "home/NewBieUI.h"
 #include "home/SettingUI.h"
+#include "luckydraw/LuckyDrawMenu.h"
 #include "rewards/DailyRewardCtrl.h"
 #include "rewards/FirstRewardUI.h"
 #include "rewards/PropCtrl.h"
@@ -200,7 +201,8 @@ void MainMenu::UpdateBtns() {
 
 void MainMenu::RandomLuckyDraw() {
   auto& links = HomeLinks::Get();
-  if (!links.luckyDrawFirstShow || links.luckyDrawFirstShow() != 0) return;
+  // -1 at start, 0 once the player left a game through its home button, 1 once the draw opened.
+  if (LuckyDrawMenu::sFirstShow != 0) return;
   if (!LuckyDrawAvailable()) return;
   int t = links.getRandomGameType ? links.getRandomGameType() : -1;
   if (t >= 0) SendStat("lhj_show", "3", "");
@@ -213,7 +215,7 @@ void MainMenu::OpenLuckyDraw(int t) {
     return;
   }
   int page = t == 2 ? 2 : (t == 1 ? 1 : 0);
-  if (auto& set = HomeLinks::Get().setLuckyDrawDefaultPage) set(page);
+  LuckyDrawMenu::sDeafultPage = page;
   if (GeneralFunction* bar = GeneralFunction::intance) bar->DestroySelf();
   Engine::current().scenes().LoadScene(kLuckyDrawScene);
 }

@@ -5,6 +5,7 @@
 
 #include "ads/AdCtrl.h"
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "engine/Texture.h"
 #include "luckydraw/LDData.h"
 #include "luckydraw/LuckyDrawCtrl.h"
@@ -16,6 +17,15 @@ using namespace engine;
 LDResCtrl* LDResCtrl::sInstance = nullptr;
 GGKPanel* GGKPanel::sInstance = nullptr;
 int GGKPanel::scratchR = 90;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("GGKPanel", [] {
+  LDResCtrl::sInstance = nullptr;
+  GGKPanel::sInstance = nullptr;
+  GGKPanel::scratchR = 90;
+});
+}  // namespace
 
 namespace {
 void Show(const ObjRef& r, bool on) {

@@ -7,6 +7,7 @@
 #include "cashout/BrivoAnswers.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "engine/Resources.h"
 #include "luckydraw/LuckyDrawCtrl.h"
 
@@ -24,6 +25,11 @@ bool LDDataCtrl::bInit = false;
 DateTime LDDataCtrl::s_LastRewardTime;
 std::vector<int> LDDataCtrl::s_TodayRewardPoolCount;
 std::vector<int> LDDataCtrl::s_LifeRewardPoolCount;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("LDDataCtrl", [] { LDDataCtrl::ResetToLaunch(); });
+}  // namespace
 
 namespace {
 
@@ -245,7 +251,7 @@ std::vector<int> LDDataCtrl::GetList(const std::string& key) {
 void LDDataCtrl::SaveGGKReward(const std::vector<int>& list) { SaveList(KeyDef::GGKRewardList, list); }
 std::vector<int> LDDataCtrl::GetGGKRewardList() { return GetList(KeyDef::GGKRewardList); }
 
-void LDDataCtrl::ResetForTests() {
+void LDDataCtrl::ResetToLaunch() {
   s_LoginDays = 0;
   s_LoginTime = 0;
   s_IsCheckRefresh = false;
@@ -255,7 +261,7 @@ void LDDataCtrl::ResetForTests() {
   s_TodayRewardPoolCount.clear();
   s_LifeRewardPoolCount.clear();
   JsonDataMgr::s_RewardPoolList.clear();
-  LuckyDrawCtrl::ResetForTests();
+  LuckyDrawCtrl::ResetToLaunch();
 }
 
 // ------------------------------------------------------------------------------- card faces and icons

@@ -97,7 +97,7 @@ struct LDDataCtrl {
   static int TodayCount(int id);
   static int LifeCount(int id);
   // Forgets the process-wide state (a fresh process; tests).
-  static void ResetForTests();
+  static void ResetToLaunch();
 
  private:
   static void LoadCounters();

@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
 #include "engine/UI.h"
@@ -20,6 +21,11 @@
 using namespace engine;
 
 LuckyDrawBot* LuckyDrawBot::current = nullptr;
+
+namespace {
+// Back to the value of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("LuckyDrawBot", [] { LuckyDrawBot::current = nullptr; });
+}  // namespace
 
 namespace {
 bool Clicked(const std::string& name) {

@@ -38,7 +38,7 @@ LuckyDrawCtrl& LuckyDrawCtrl::Instance() {
 
 void LuckyDrawCtrl::Init(bool bRefresh) { Instance().Reset(bRefresh); }
 
-void LuckyDrawCtrl::ResetForTests() {
+void LuckyDrawCtrl::ResetToLaunch() {
   g_instance.reset();
   sInstance = nullptr;
 }

@@ -55,7 +55,7 @@ class LuckyDrawCtrl {
   int GetRandomGameType() const;
 
   // Forgets the instance (a fresh process; tests).
-  static void ResetForTests();
+  static void ResetToLaunch();
 
  private:
   static bool IsAdPlay(int rest) { return rest == 2 || rest == 5 || rest == 8; }

@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "engine/SceneManager.h"
 #include "luckydraw/GGKPanel.h"
 #include "luckydraw/LDData.h"
@@ -29,6 +30,18 @@ int LuckyDrawMenu::sFirstShow = -1;
 LDGetRewardPanel* LDGetRewardPanel::sInstance = nullptr;
 LDMoneyPanel* LDMoneyPanel::sInstance = nullptr;
 LDSoundCtrl* LDSoundCtrl::sInstance = nullptr;
+
+namespace {
+// Back to the values of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("LuckyDrawMenu", [] {
+  LuckyDrawMenu::sInstance = nullptr;
+  LuckyDrawMenu::sDeafultPage = -1;
+  LuckyDrawMenu::sFirstShow = -1;
+  LDGetRewardPanel::sInstance = nullptr;
+  LDMoneyPanel::sInstance = nullptr;
+  LDSoundCtrl::sInstance = nullptr;
+});
+}  // namespace
 
 namespace {
 constexpr int kStatisticsFunId = 1962;

@@ -2,6 +2,7 @@
 
 #include "ads/AdCtrl.h"
 #include "engine/Log.h"
+#include "engine/ProcessState.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "luckydraw/LDData.h"
@@ -12,6 +13,11 @@
 using namespace engine;
 
 SlotMachine* SlotMachine::_instance = nullptr;
+
+namespace {
+// Back to the value of a fresh launch whenever an engine starts.
+[[maybe_unused]] const bool kResetRegistered = engine::RegisterProcessReset("SlotMachine", [] { SlotMachine::_instance = nullptr; });
+}  // namespace
 
 namespace {
 void Show(const ObjRef& r, bool on) {

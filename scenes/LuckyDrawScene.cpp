@@ -477,8 +477,6 @@ void LinkLuckyDraw() {
   GameMain::links().ldInitData = [] { LDDataCtrl::InitData(); };
   GameMain::links().ldCheckRefreshDay = [] { LDDataCtrl::CheckRefreshDay(); };
   auto& home = HomeLinks::Get();
-  home.luckyDrawFirstShow = [] { return LuckyDrawMenu::sFirstShow; };
-  home.setLuckyDrawDefaultPage = [](int page) { LuckyDrawMenu::sDeafultPage = page; };
   home.getRandomGameType = [] {
     if (!LDDataCtrl::bInit) LDDataCtrl::InitData();
     return LuckyDrawCtrl::Instance().GetRandomGameType();

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "luckydraw/LDData.h"
-#include "luckydraw/LuckyDrawMenu.h"
 #include "../common/EngineFixture.h"
 #include "core/Circle.h"
 #include "core/LevelData.h"

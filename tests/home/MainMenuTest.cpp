@@ -7,6 +7,7 @@
 #include "core/GeneralFunction.h"
 #include "ads/AdsManager.h"
 #include "home/HomeLinks.h"
+#include "luckydraw/LuckyDrawMenu.h"
 #include "home/NewBieUI.h"
 #include "host/MaxSdkHost.h"
 #include "rewards/DailyRewardCtrl.h"
@@ -210,15 +211,13 @@ class LuckyDrawEntryTest : public MainMenuTest {
   void SetUp() override {
     MainMenuTest::SetUp();
     eng->scenes().Register("LuckyDrawScene", 2, [] { GameObject::Create("luckyDrawStandIn"); });
-    auto& links = HomeLinks::Get();
-    links.luckyDrawFirstShow = [this] { return firstShow; };
-    links.setLuckyDrawDefaultPage = [this](int p) { page = p; };
-    links.getRandomGameType = [this] { return randomType; };
+    HomeLinks::Get().getRandomGameType = [this] { return randomType; };
     SetMode("money");
     PlayerPrefs::SetInt("newbie_show", 0);
     PlayerPrefs::SetInt("first_reward", 1);
   }
-  int firstShow = -1, page = -9, randomType = 1;
+  int randomType = 1;
+  static int page() { return LuckyDrawMenu::sDeafultPage; }
 };
 
 TEST_F(LuckyDrawEntryTest, ButtonsOpenTheirPages) {
@@ -226,7 +225,7 @@ TEST_F(LuckyDrawEntryTest, ButtonsOpenTheirPages) {
   EXPECT_EQ(eng->scenes().activeScene(), "HomeScene");  // first showing of the run: no random draw
   ASSERT_TRUE(Shown(menu()->ldGridObj));
   ASSERT_TRUE(Click("ggkBtn"));
-  EXPECT_EQ(page, 2);
+  EXPECT_EQ(page(), 2);
   EXPECT_EQ(eng->scenes().activeScene(), "LuckyDrawScene");
   EXPECT_FALSE(GeneralFunction::intance->gameObject()->activeSelf());
   auto stats = Stats("lhj_show");
@@ -242,11 +241,11 @@ TEST_F(LuckyDrawEntryTest, RandomDrawAfterLeavingAGameThroughHome) {
   };
   for (Case c : {Case{1, 1, 1}, Case{-1, 0, 0}}) {
     SetUp();  // a fresh engine for each case
-    firstShow = 0;
+    LuckyDrawMenu::sFirstShow = 0;  // the player left a game through its home button
     randomType = c.type;
     LoadHome();
     EXPECT_EQ(eng->scenes().activeScene(), "LuckyDrawScene");
-    EXPECT_EQ(page, c.page);
+    EXPECT_EQ(page(), c.page);
     EXPECT_EQ(Stats("lhj_show").size(), c.stats);
   }
 }

@@ -15,6 +15,7 @@
 #include "cashout/CompanySDKInterfacesBrivo.h"
 #include "engine/InputScript.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "engine/SceneManager.h"
 #include "engine/UI.h"
 #include "host/BrivoHost.h"
@@ -64,12 +65,9 @@ class LDTest : public moneytest::MoneyTest {
   }
 
  public:
-  // Forgets the process-wide lucky-draw state (as a new process would start).
-  static void Reset() {
-    LDDataCtrl::ResetForTests();
-    LuckyDrawMenu::sDeafultPage = -1;
-    LuckyDrawMenu::sFirstShow = -1;
-  }
+  // Forgets the process-wide state (as a new process would start): what every engine does as it
+  // starts, and what a test does once its engine is gone.
+  static void Reset() { engine::ResetProcessState(); }
 
  protected:
   // The app's start-up as far as the lucky draw needs it: hosts, tables, the cash-reward client.
