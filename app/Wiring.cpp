@@ -12,6 +12,7 @@
 #include "host/RegisterAll.h"
 #include "scenes/GameScene.h"
 #include "scenes/HomeScene.h"
+#include "scenes/PromoLinks.h"
 #include "services/GameMain.h"
 
 namespace app {
@@ -32,6 +33,7 @@ void LinkAds() {
 void RegisterAll(engine::Engine& e) {
   host::RegisterAll(e);
   LinkAds();
+  scenes::LinkCrossPromotionStart();
   scenes::RegisterHomeScene();
   scenes::RegisterGameScene();
   RegisterDemoScene(e);

@@ -1,6 +1,7 @@
 #include "home/CUtils.h"
 
 #include "core/SoundManager.h"
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
@@ -41,6 +42,7 @@ void CUtils::OpenURL(const std::string& url) {
   }
   Links().push_back(url);
   engine::Log::print("open link:", url);
+  engine::Application::OpenURL(url);
 }
 
 const std::vector<std::string>& CUtils::OpenedLinks() { return Links(); }

@@ -1,5 +1,7 @@
 #include "scenes/HomeScene.h"
 
+#include "scenes/PromoLinks.h"
+
 #include "core/GameLinks.h"
 #include "core/GeneralFunction.h"
 #include "core/SoundManager.h"
@@ -113,6 +115,7 @@ void BuildHomeScene() {
 
 void RegisterHomeScene() {
   LinkGameScene();
+  LinkHomePromotion();
   auto& reg = SceneManager::GlobalRegistry();
   bool listed = false;
   for (const auto& e : reg) listed = listed || e.name == kSceneName;
