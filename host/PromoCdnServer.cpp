@@ -65,6 +65,9 @@ bool PromoCdnServer::Start() {
   server_ = std::make_unique<httplib::Server>();
   // Small answers must not wait for Nagle and the client's delayed ACK.
   server_->set_tcp_nodelay(true);
+  // One request a connection: a kept-alive idle connection would hold a worker, and a stop of the
+  // server (the end of a run, of a test) would wait out its keep-alive time.
+  server_->set_keep_alive_max_count(1);
 
   auto serve = [this](const httplib::Request&, httplib::Response& res, std::shared_ptr<std::string> body,
                       const std::string& type) {
@@ -124,6 +127,9 @@ bool PromoCdnServer::Start() {
     return false;
   }
   thread_ = std::thread([s = server_.get()] { s->listen_after_bind(); });
+  // A stop() before the listening loop has begun would be missed and the loop would run for good:
+  // the server counts as started once it is running.
+  for (int i = 0; i < 2000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 

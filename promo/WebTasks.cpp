@@ -197,6 +197,8 @@ void FileDownloadTask::SetDuplicatedTask(std::shared_ptr<AsyncTask> task) {
   // a frame or two after its transfer) gets the same answer at the next frame instead of waiting
   // for good on a transfer that is over.
   if (!mDelivered || !task) return;
+  // No transfer serves this URL any more: it is not in flight.
+  sUrls().erase(mUrl);
   std::weak_ptr<AsyncTask> weak = task;
   std::string result = mResult;
   AsyncTaskScheduler::Post([weak, result] {
