@@ -4,7 +4,7 @@
 // it reports the installed packages to skip, records clicks and verified installs, and serves
 // every entry's material from its own local HTTP server (PromoCdnServer), started on first use.
 //
-// Settings (read at each call, so a test or a player can change them while the game runs):
+// Settings (read at each call of the game into the library):
 //   crosspromo.list_file        the list (default data/promo/list.json); "{cdn}" in it becomes the
 //                               server's address
 //   crosspromo.list_text        the list itself, used instead of the file when set
@@ -39,6 +39,8 @@ class CrossPromotionHost : public RecordingHost {
   // The list text as the library would send it now ("" when it has none).
   std::string ListText();
   const std::vector<std::string>& clicks() const { return clicks_; }
+  // Hands the crosspromo.server.* settings to the running server (each call does it as well).
+  void ApplyServerSettings();
   // The newest stand-in made in this process (tests and benchmarks reach its server through it).
   static CrossPromotionHost* Current();
 
@@ -46,7 +48,6 @@ class CrossPromotionHost : public RecordingHost {
   engine::HostResult Answer(const std::string& method, const engine::HostArgs& args) override;
 
  private:
-  void ApplyServerSettings();
   void SendLater(std::string object, std::string method, std::string payload, double seconds);
 
   std::unique_ptr<PromoCdnServer> server_;
