@@ -42,6 +42,7 @@ struct VideoDecoder::Impl {
   int stream = -1;
   bool hasAudio = false;
   bool flushing = false;  // the file has ended; the decoder gives back what it holds
+  bool heldPacket = false;  // `packet` waits to be sent
   double timeBase = 0;
   int64_t startPts = 0;
   std::string path;
@@ -56,6 +57,7 @@ struct VideoDecoder::Impl {
     if (fmt) avformat_close_input(&fmt);
     stream = -1;
     flushing = false;
+    heldPacket = false;
   }
 };
 
@@ -86,6 +88,13 @@ bool VideoDecoder::Open(const std::string& path) {
   }
   if ((err = avformat_find_stream_info(d.fmt, nullptr)) < 0) {
     Log::warn("video", path, "has no readable streams:", AvError(err));
+    d.Close();
+    return false;
+  }
+  // A still picture read as a one-frame "video" (FFmpeg opens PNGs and JPEGs too) is not a clip.
+  const std::string demuxer = d.fmt->iformat && d.fmt->iformat->name ? d.fmt->iformat->name : "";
+  if (demuxer == "image2" || demuxer.find("_pipe") != std::string::npos) {
+    Log::warn("video", path, "is a picture, not a video");
     d.Close();
     return false;
   }
@@ -124,6 +133,8 @@ bool VideoDecoder::Rewind() {
     return Open(p);
   }
   avcodec_flush_buffers(d.codec);
+  if (d.heldPacket) av_packet_unref(d.packet);
+  d.heldPacket = false;
   d.flushing = false;
   return true;
 }
@@ -157,7 +168,14 @@ bool VideoDecoder::Decode(std::vector<uint8_t>& rgba, double& seconds) {
     if (r == AVERROR_EOF) return false;
     if (r != AVERROR(EAGAIN)) return false;
     if (d.flushing) return false;
-    // Feed the next packet of our stream.
+    // Feed the next packet of our stream (a packet the decoder could not take yet goes first).
+    if (d.heldPacket) {
+      int sr = avcodec_send_packet(d.codec, d.packet);
+      if (sr == AVERROR(EAGAIN)) continue;
+      d.heldPacket = false;
+      av_packet_unref(d.packet);
+      continue;
+    }
     for (;;) {
       int rr = av_read_frame(d.fmt, d.packet);
       if (rr < 0) {
@@ -170,11 +188,12 @@ bool VideoDecoder::Decode(std::vector<uint8_t>& rgba, double& seconds) {
         continue;
       }
       int sr = avcodec_send_packet(d.codec, d.packet);
-      av_packet_unref(d.packet);
-      if (sr < 0 && sr != AVERROR(EAGAIN)) {
-        // A damaged packet: skip it, as players do.
-        continue;
+      if (sr == AVERROR(EAGAIN)) {
+        d.heldPacket = true;  // sent again once a frame has been taken out
+        break;
       }
+      av_packet_unref(d.packet);
+      if (sr < 0) continue;  // a damaged packet: skipped, as players do
       break;
     }
   }

@@ -149,6 +149,7 @@ void CrossPromotionWidget::OnIconClicked() {
 
 CrossPromotionWidget* CrossPromotionWidget::Make(GameObject* parent, const std::string& name, float y) {
   GameObject* root = UI::CreateElement(name, parent, {860, 220}, {0, y});
+  root->SetActive(false);  // its component wakes with every field in place
   Image* part = shellui::MakePanel("mainPartObj", root, "ui/panel", {860, 220}, {0, 0}, 48);
   GameObject* partObj = part->gameObject();
   Button* tap = partObj->AddComponent<Button>();
@@ -176,13 +177,12 @@ CrossPromotionWidget* CrossPromotionWidget::Make(GameObject* parent, const std::
   w->m_VideoPlayer = player;
   w->m_InfoText = name1;
   w->m_SloganText = slogan;
-  w->iconFrameW_ = 196;
-  w->iconFrameH_ = 180;
   CompRef<CrossPromotionWidget> self(w);
   tap->onClick.AddListener([self] {
     if (CrossPromotionWidget* c = self.get()) c->OnIconClicked();
   });
   partObj->SetActive(false);
+  root->SetActive(true);
   return w;
 }
 
@@ -260,6 +260,7 @@ void VideoCtrl::OnClick() {
 
 VideoCtrl* VideoCtrl::Make(GameObject* parent) {
   GameObject* root = UI::CreateElement("videoAdObj", parent, {620, 150}, {-200, 560});
+  root->SetActive(false);  // enabled with its lines in place
   root->AddComponent<Image>()->color = Color{0.1f, 0.06f, 0.03f, 0.8f};
   auto* btn = root->AddComponent<Button>();
   GameObject* mask = UI::CreateElement("lines", root, {600, 70});
@@ -268,5 +269,6 @@ VideoCtrl* VideoCtrl::Make(GameObject* parent) {
   auto* v = root->AddComponent<VideoCtrl>();
   v->m_TextList = {a, b};
   v->m_ClickBtn = btn;
+  root->SetActive(true);
   return v;
 }

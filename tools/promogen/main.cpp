@@ -198,7 +198,7 @@ bool WriteClip(const Clip& clip, const std::string& path, int size, int fps, flo
     vf->height = size;
     av_frame_get_buffer(vf, 0);
     sws = sws_getContext(size, size, AV_PIX_FMT_RGBA, size, size, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    const int frames = int(seconds * fps);
+    const int frames = int(std::lround(seconds * fps));
     bool failed = false;
     for (int i = 0; i < frames && !failed; ++i) {
       Image img = Scene(size, size, float(i) / fps, clip.bg1, clip.bg2, clip.wood, clip.knives, clip.spin);
