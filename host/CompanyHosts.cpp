@@ -138,6 +138,20 @@ ProcessDaemonHost::ProcessDaemonHost(engine::Engine& e, std::shared_ptr<EventLog
     : RecordingHost(e, std::move(log), "com.korv.company.korvprocessdaemon.MainService") {}
 
 UtilHost::UtilHost(engine::Engine& e, std::shared_ptr<EventLog> log)
-    : RecordingHost(e, std::move(log), "com.korv.util.Util") {}
+    : RecordingHost(e, log, "com.korv.util.Util"), mailLog_(log) {}
+
+engine::HostResult UtilHost::Answer(const std::string& method, const engine::HostArgs& args) {
+  if (method != "sendEmailWithCustomCommonInfo") return {};
+  auto to = ArgString(args, 0), subject = ArgString(args, 1), extra = ArgString(args, 2),
+       suggestion = ArgString(args, 3), info = ArgString(args, 4);
+  if (!to || !subject || !extra || !suggestion || !info) return {};
+  auto& st = engine_.settings();
+  std::string body = *suggestion + "\n\n\n" + *info + "\n" + *extra;
+  body += "Device: " + st.GetString("device.model", "desktop") + "\n";
+  body += "OS: " + st.GetString("device.os", "Linux") + "\n";
+  body += "App version: " + st.GetString("app.version", "1.0") + "\n";
+  mailLog_->Append("com.korv.util.Util", "composedEmail", {*to, *subject, body});
+  return {};
+}
 
 }  // namespace host

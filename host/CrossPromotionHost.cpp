@@ -28,18 +28,11 @@ std::string ReplaceAll(std::string s, const std::string& from, const std::string
 }  // namespace
 
 CrossPromotionHost::CrossPromotionHost(engine::Engine& e, std::shared_ptr<EventLog> log)
-    : RecordingHost(e, log, kClassName), log_(log) {
+    : RecordingHost(e, log, kClassName), log_(log), sender_(e.host()) {
   g_current = this;
 }
 
 CrossPromotionHost::~CrossPromotionHost() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  cv_.notify_all();
-  for (auto& t : senders_)
-    if (t.joinable()) t.join();
   if (g_current == this) g_current = nullptr;
 }
 
@@ -87,23 +80,6 @@ std::string CrossPromotionHost::ListText() {
   return ReplaceAll(std::move(text), "{cdn}", s ? s->base() : "http://127.0.0.1:9");
 }
 
-void CrossPromotionHost::SendLater(std::string object, std::string method, std::string payload, double seconds) {
-  if (seconds <= 0) {
-    engine_.host().SendMessage(object, method, payload);
-    return;
-  }
-  engine::HostBridge* bridge = &engine_.host();
-  std::lock_guard lock(mutex_);
-  senders_.emplace_back([this, bridge, object, method, payload, seconds] {
-    std::unique_lock lk(mutex_);
-    // The library answers on its own thread after a while, as the real one does over the network;
-    // a host going away drops the answer.
-    if (cv_.wait_for(lk, std::chrono::duration<double>(seconds), [this] { return stopping_; })) return;
-    lk.unlock();
-    bridge->SendMessage(object, method, payload);
-  });
-}
-
 engine::HostResult CrossPromotionHost::Answer(const std::string& method, const engine::HostArgs& args) {
   auto& st = engine_.settings();
   ApplyServerSettings();
@@ -112,7 +88,7 @@ engine::HostResult CrossPromotionHost::Answer(const std::string& method, const e
     if (!object || !callback || !st.GetBool("crosspromo.available", true)) return {};
     std::string text = ListText();
     if (text.empty()) return {};
-    SendLater(*object, *callback, std::move(text), st.GetDouble("crosspromo.latency_seconds", 0.2));
+    sender_.Send(*object, *callback, std::move(text), st.GetDouble("crosspromo.latency_seconds", 0.2));
     return {};
   }
   if (method == "queryFilteredPackageNames") {

@@ -15,14 +15,12 @@
 //   crosspromo.server.delay_ms, .fail_status (404, 500, ...), .cut_body, .bytes_per_second
 // Every call is one line of events.jsonl, like the other company hosts; a verified install adds
 // a line with the method "ClientOnVerified".
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/CompanyHosts.h"
+#include "host/DelayedSender.h"
 #include "host/PromoCdnServer.h"
 
 namespace host {
@@ -48,17 +46,12 @@ class CrossPromotionHost : public RecordingHost {
   engine::HostResult Answer(const std::string& method, const engine::HostArgs& args) override;
 
  private:
-  void SendLater(std::string object, std::string method, std::string payload, double seconds);
-
   std::unique_ptr<PromoCdnServer> server_;
   std::vector<std::string> clicks_;
   std::string verifyObject_, verifyMethod_;
   bool verifiedSent_ = false;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool stopping_ = false;
-  std::vector<std::thread> senders_;
   std::shared_ptr<EventLog> log_;
+  DelayedSender sender_;
 };
 
 }  // namespace host

@@ -22,6 +22,7 @@
 #include "home/Toast.h"
 #include "rewards/DailyRewardCtrl.h"
 #include "rewards/FirstRewardUI.h"
+#include "services/GameFirebaseRemoteConfig.h"
 #include "services/GameMain.h"
 #include "services/GlobalConfig.h"
 
@@ -72,6 +73,7 @@ void BuildHomeScene() {
   // The first scene of a run carries the bootstrap; it stays for the whole run.
   if (!GameMain::s_Instance) GameObject::Create("GameMain")->AddComponent<GameMain>();
   SoundManager::Create();
+  GameFirebaseRemoteConfig::EnsureInScene();
 
   GameObject* camObj = GameObject::Create("Main Camera");
   camObj->SetTag("MainCamera");
