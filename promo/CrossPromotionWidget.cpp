@@ -147,8 +147,10 @@ void CrossPromotionWidget::OnIconClicked() {
   CUtils::OpenURL(mAdInfo->promoteLink);
 }
 
-CrossPromotionWidget* CrossPromotionWidget::Make(GameObject* parent, const std::string& name, float y) {
-  GameObject* root = UI::CreateElement(name, parent, {860, 220}, {0, y});
+CrossPromotionWidget* CrossPromotionWidget::Make(GameObject* parent, const std::string& name, Vec2 offset, Vec2 anchor,
+                                                 float scale) {
+  GameObject* root = UI::CreateElement(name, parent, {860, 220}, offset, anchor);
+  root->transform().SetLocalScale({scale, scale});
   root->SetActive(false);  // its component wakes with every field in place
   Image* part = shellui::MakePanel("mainPartObj", root, "ui/panel", {860, 220}, {0, 0}, 48);
   GameObject* partObj = part->gameObject();
@@ -260,7 +262,7 @@ void VideoCtrl::OnClick() {
 
 VideoCtrl* VideoCtrl::Make(GameObject* parent) {
   GameObject* root = UI::CreateElement("videoAdObj", parent, {620, 150}, {-200, 560});
-  root->SetActive(false);  // enabled with its lines in place
+  root->SetActive(false);  // off until a scene switches it on (the home menu keeps it off)
   root->AddComponent<Image>()->color = Color{0.1f, 0.06f, 0.03f, 0.8f};
   auto* btn = root->AddComponent<Button>();
   GameObject* mask = UI::CreateElement("lines", root, {600, 70});
@@ -269,6 +271,5 @@ VideoCtrl* VideoCtrl::Make(GameObject* parent) {
   auto* v = root->AddComponent<VideoCtrl>();
   v->m_TextList = {a, b};
   v->m_ClickBtn = btn;
-  root->SetActive(true);
   return v;
 }

@@ -43,8 +43,10 @@ class CrossPromotionWidget : public engine::Component {
   void HideObj();
   void OnIconClicked();
 
-  // Builds the widget under `parent` (its layout as the editor would have it), hidden.
-  static CrossPromotionWidget* Make(engine::GameObject* parent, const std::string& name, float y);
+  // Builds the widget under `parent` (its layout as the editor would have it), hidden: placed at
+  // `offset` from `anchor` of the parent, drawn at `scale`.
+  static CrossPromotionWidget* Make(engine::GameObject* parent, const std::string& name, engine::Vec2 offset = {0, 0},
+                                    engine::Vec2 anchor = {0.5f, 0.5f}, float scale = 1.f);
 
  protected:
   void Awake() override;

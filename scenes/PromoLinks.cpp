@@ -18,9 +18,9 @@ CrossPromotionWidget* WidgetOf(GameObject* obj) { return obj ? obj->GetComponent
 
 void LinkHomePromotion() {
   auto& links = HomeLinks::Get();
-  // Above the terms link, below the play button.
+  // Between the top bar and the title, where nothing else is.
   links.makeRecommendObj = [](GameObject* canvas) -> GameObject* {
-    CrossPromotionWidget* w = CrossPromotionWidget::Make(canvas, "recommendObj", -540);
+    CrossPromotionWidget* w = CrossPromotionWidget::Make(canvas, "recommendObj", {0, -165}, {0.5f, 1.f}, 0.8f);
     return w ? w->gameObject() : nullptr;
   };
   links.recommendUpdateUI = [](GameObject* obj, int showType) {
@@ -46,7 +46,7 @@ void LinkGameOverPromotion() {
       // The game-over panel's slot gets its widget the first time it is asked to show one.
       if (!show) return;
       GameObject* holder = slot;
-      w = CrossPromotionWidget::Make(holder, "recommendWidget", 0);
+      w = CrossPromotionWidget::Make(holder, "recommendWidget");
       if (!w) return;
     }
     slot->SetActive(true);

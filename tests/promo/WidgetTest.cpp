@@ -22,7 +22,7 @@ class WidgetTest : public promotest::PromoClientTest {
     PromoClientTest::SetUp();
     eng->settings().Set("crosspromo.available", "false");
     canvas = engine::UI::CreateCanvas("canvas");
-    widget = CrossPromotionWidget::Make(canvas, "recommendObj", 0);
+    widget = CrossPromotionWidget::Make(canvas, "recommendObj");
   }
   void Feed(std::vector<json> entries) {
     CrossPromotionSdk::Instance()->TestConfig(List(entries));
@@ -123,6 +123,8 @@ TEST_F(VideoPanelTest, SlogansSlideInTurnAndTheFirstTapReportsThree) {
   eng->settings().Set("promo.video_link", "https://example.com/knife-video");
   engine::GameObject* canvas = engine::UI::CreateCanvas("canvas");
   VideoCtrl* panel = VideoCtrl::Make(canvas);
+  EXPECT_FALSE(panel->gameObject()->activeSelf());  // off until a scene switches it on
+  panel->gameObject()->SetActive(true);
   engine::Text* lines[2] = {panel->m_TextList[0].get(), panel->m_TextList[1].get()};
   EXPECT_EQ(lines[0]->text(), "OMG!Gold rush here!");
   EXPECT_EQ(lines[0]->gameObject()->transform().localPosition(), (engine::Vec2{40, 0}));
