@@ -29,7 +29,8 @@ class PromoClientTest : public testutil::EngineTest {
     engine::Application::ClearOpenedURLs();
   }
   void TearDown() override {
-    eng.reset();
+    // The host first: its threads may still be sending to the bridge until it is gone.
+    eng->host().Unregister(host::CrossPromotionHost::kClassName);
     promoHost.reset();
     EngineTest::TearDown();
   }
