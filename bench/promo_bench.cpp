@@ -2,7 +2,8 @@
 //  - BM_PromoVideoFrameToTexture: decoding one frame of a promo clip and putting it into the
 //    widget's streaming texture, as a fraction of the 16.67 ms frame ("frame_fraction"; the target
 //    is under 0.10 on this machine).
-//  - BM_FrameTimesDuringDownload: whole frames of the busy game stage drawn off-screen, in blocks
+//  - BM_FrameTimesDuringDownload: whole frames of the busy game stage (headless: the game's own
+//    work, without the drawing a GPU would do), in blocks
 //    that alternate between no transfer and a 5 MB download from the promo server (restarted when it
 //    ends, so one always runs), measured in the same run. "p99_ratio" is the 99th-percentile frame
 //    time with the download over the one without (the target is within 1.5).
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,7 @@ void BM_PromoVideoFrameToTexture(benchmark::State& state) {
   auto tex = engine::Texture::Create(d.width(), d.height());
   std::vector<uint8_t> rgba;
   double t = 0;
+  auto wall0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     if (!d.Decode(rgba, t)) {
       state.PauseTiming();
@@ -47,8 +51,9 @@ void BM_PromoVideoFrameToTexture(benchmark::State& state) {
     tex->Apply();
     benchmark::DoNotOptimize(tex.get());
   }
-  state.counters["frame_fraction"] =
-      benchmark::Counter(double(state.iterations()) / 0.016667, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Wall time a frame (rewinds included, which a looping clip pays too) over the 60 Hz frame.
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  state.counters["frame_fraction"] = wall / double(state.iterations()) / (1.0 / 60.0);
 }
 BENCHMARK(BM_PromoVideoFrameToTexture)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(3)->DisplayAggregatesOnly(true);
 
@@ -61,7 +66,7 @@ double Percentile(std::vector<double> v, double p) {
 void BM_FrameTimesDuringDownload(benchmark::State& state) {
   gamebench::BusyStage stage;
   std::string why;
-  if (!stage.Build(engine::Backend::Offscreen, &why)) {
+  if (!stage.Build(engine::Backend::None, &why)) {
     state.SkipWithError(("busy stage: " + why).c_str());
     return;
   }
@@ -81,27 +86,37 @@ void BM_FrameTimesDuringDownload(benchmark::State& state) {
     running = true;
     std::string path = FileDownloadTask::GetCacheFilePath(url);
     engine::FileUtil::Delete(path);
-    FileDownloadTask::Create(url, path, nullptr, [&](const std::string& err, bool) {
+    FileDownloadTask::Create(url, path, nullptr, [&](const std::string& err, bool dup) {
       running = false;
-      if (err.empty()) ++downloads;
+      if (err.empty() && !dup) ++downloads;
     })->StartDownload(true);
   };
   std::vector<double> quiet, busy;
-  const int kBlock = 120, kBlocks = 10;
+  // Blocks of 1.5 s of wall time each: a download block covers a whole transfer.
+  const double kBlockSeconds = 1.5;
+  const int kBlocks = 6;
   for (auto _ : state) {
     for (int b = 0; b < kBlocks; ++b) {
       const bool withDownload = b % 2 == 1;
-      for (int f = 0; f < kBlock; ++f) {
+      auto blockEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(kBlockSeconds);
+      while (std::chrono::steady_clock::now() < blockEnd) {
         if (withDownload && !running) startDownload();
         auto t0 = std::chrono::steady_clock::now();
-        stage.eng->Step();  // draws the frame off-screen too
+        stage.eng->Step();
         stage.Drive();
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         (withDownload ? busy : quiet).push_back(ms);
       }
       // A transfer ends before the next quiet block starts.
-      if (withDownload)
-        while (running) stage.eng->Step();
+      auto waitEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (running && std::chrono::steady_clock::now() < waitEnd) {
+        stage.eng->Step();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      if (running) {
+        state.SkipWithError("a download did not end");
+        return;
+      }
     }
   }
   if (!stage.Healthy()) {

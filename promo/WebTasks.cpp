@@ -199,11 +199,10 @@ void FileDownloadTask::SetDuplicatedTask(std::shared_ptr<AsyncTask> task) {
   if (!mDelivered || !task) return;
   // No transfer serves this URL any more: it is not in flight.
   sUrls().erase(mUrl);
-  std::weak_ptr<AsyncTask> weak = task;
+  // Held by the posted call: the finished head, and with it its chain, may be gone by then.
   std::string result = mResult;
-  AsyncTaskScheduler::Post([weak, result] {
-    if (auto t = weak.lock())
-      if (auto* d = dynamic_cast<FileDownloadTask*>(t.get()); d && !d->mFinished) d->Finish(result, true);
+  AsyncTaskScheduler::Post([task, result] {
+    if (auto* d = dynamic_cast<FileDownloadTask*>(task.get()); d && !d->mFinished) d->Finish(result, true);
   });
 }
 
