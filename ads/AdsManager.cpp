@@ -59,15 +59,13 @@ void AdsManager::init(const std::string& appid) {
   };
   I::OnAdHiddenEvent += [this](const std::string& id) {
     LoadInterstitial(id);
-    ShowingRAD = ShowingIAD = false;
-    needRunOnAdsFinish = true;
+    FinishAd(AdKind::Interstitial);
     Report("f000", id, "2", "");
   };
   I::OnAdDisplayFailedEvent += [this](const std::string& id, int code) {
     engine::Log::print("interstitial failed to display", id, code);
     LoadInterstitial(id);
-    ShowingRAD = ShowingIAD = false;
-    needRunOnAdsFinish = true;
+    FinishAd(AdKind::Interstitial);
   };
   I::OnAdClickedEvent += [this](const std::string& id) { Report("a000", id, "2", ""); };
 
@@ -129,6 +127,7 @@ void AdsManager::rewardedVideo(const std::string& adid, Action finish, Action fa
   ShowingRAD = true;
   needRewardWhenVideoClose = false;
   onAdsFinishDelegate = std::move(finish);
+  finishOwner = AdKind::Rewarded;
   onAdsFailDelegate = std::move(fail);
   if (MaxSdk::IsRewardedAdReady(adid)) {
     MaxSdk::ShowRewardedAd(adid);
@@ -137,13 +136,17 @@ void AdsManager::rewardedVideo(const std::string& adid, Action finish, Action fa
 }
 
 bool AdsManager::isInterstitialValid(const std::string& adid) {
-  ShowingIAD = true;
-  return MaxSdk::IsInterstitialReady(adid);
+  // Only an interstitial that is about to show is "showing": a break with none ready must not
+  // leave the flag up for the focus repair to finish later.
+  bool ready = MaxSdk::IsInterstitialReady(adid);
+  if (ready) ShowingIAD = true;
+  return ready;
 }
 
 void AdsManager::interstitialAds(const std::string& adid, Action finish) {
   if (!isInterstitialValid(adid)) return;
   onAdsFinishDelegate = std::move(finish);
+  finishOwner = AdKind::Interstitial;
   MaxSdk::ShowInterstitial(adid);
 }
 
@@ -152,7 +155,20 @@ void AdsManager::onAdsFinish() {
   needRunOnAdsFinish = true;
 }
 
-void AdsManager::onAdsFail() { needRunOnAdsFail = true; }
+void AdsManager::FinishAd(AdKind kind) {
+  ShowingRAD = ShowingIAD = false;
+  // Another ad's reward stays stored for that ad; this one has nothing to pay.
+  if (finishOwner == kind) needRunOnAdsFinish = true;
+}
+
+void AdsManager::onAdsFail() {
+  needRunOnAdsFail = true;
+  // A rewarded ad that ended without its reward has no finish left to run.
+  if (finishOwner == AdKind::Rewarded && !needRunOnAdsFinish) {
+    onAdsFinishDelegate = nullptr;
+    finishOwner = AdKind::None;
+  }
+}
 
 void AdsManager::Update() {
   if (needRunOnAdsFinish) {
@@ -160,6 +176,7 @@ void AdsManager::Update() {
     if (onAdsFinishDelegate) {
       Action a = std::move(onAdsFinishDelegate);
       onAdsFinishDelegate = nullptr;
+      finishOwner = AdKind::None;
       a();
     }
   }
@@ -194,7 +211,7 @@ engine::Routine AdsManager::DelayLoad(std::string id, bool interstitial, float s
 engine::Routine AdsManager::AfterRewardAdClosed() {
   // A reward callback may arrive just after the hidden callback; give it a moment.
   co_await engine::Wait(0.25f);
-  if (needRewardWhenVideoClose) onAdsFinish();
+  if (needRewardWhenVideoClose) FinishAd(AdKind::Rewarded);
   else onAdsFail();
 }
 
@@ -212,7 +229,7 @@ engine::Routine AdsManager::FixAdsBugIfNecessary() {
   if (ShowingIAD) {
     ShowingIAD = false;
     LoadInterstitial(IADID);
-    onAdsFinish();
+    FinishAd(AdKind::Interstitial);
   }
 }
 

@@ -51,6 +51,11 @@ class AdsManager : public engine::Component {
   bool needRunOnAdsFinish = false;
   bool needRunOnAdsFail = false;
 
+  // Which ad the stored finish action belongs to. A finish action is a reward (a revive, a knife):
+  // it may only run for the ad that earned it, never because some other ad's state was repaired.
+  enum class AdKind { None, Interstitial, Rewarded };
+  AdKind finishOwner = AdKind::None;
+
  protected:
   void Awake() override;
   void Update() override;
@@ -58,6 +63,9 @@ class AdsManager : public engine::Component {
   void OnDestroy() override;
 
  private:
+  // Ends the current ad of this kind: the stored finish action runs next frame only if it
+  // belongs to that kind of ad; any other is dropped.
+  void FinishAd(AdKind kind);
   void LoadInterstitial(const std::string& id);
   void LoadRewarded(const std::string& id);
   void Report(const std::string& op, const std::string& adid, const std::string& format, const std::string& result);

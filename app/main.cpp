@@ -1,4 +1,7 @@
 // The `knife` program: flags, window or headless, the frame loop.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,24 +32,48 @@ const char* kUsage =
     "  --autoplay          let the bot play (with --stages N, --continues)\n"
     "  --stages N          stages the bot plays before it stops\n"
     "  --continues         the bot accepts continue offers\n"
+    "  --lose-every N      the bot plays to lose every N stages (lives, continue offers, their ads)\n"
+    "  --luckydraw         with --autoplay: the bot plays the lucky draw instead\n"
     "  --width W --height H   window or screenshot size in pixels (default 540x960)\n"
+    "  --record FILE       write a session log of this run (save state, settings, seed, input)\n"
+    "  --replay FILE       play a session log back on a scratch save directory and compare\n"
+    "  --verify FILE       replay a session and check its paid stages against --save-dir's ledger\n"
     "  --quiet             no debug log lines\n"
+    "  --list-names        when the run ends, print the names of what can be clicked on the\n"
+    "                      screen (for \"click NAME\" lines of --input scripts)\n"
     "  --help              this text\n";
 
-bool ParseInt64(const char* s, long long* out) {
-  char* end = nullptr;
-  long long v = std::strtoll(s, &end, 10);
-  if (!s[0] || *end) return false;
+// Whole numbers in [lo, hi], written in full: "4294967296" for an int, "12x", " 5" and an
+// empty text are refused rather than cut down or read in part.
+bool ParseInt64(const char* s, long long lo, long long hi, long long* out) {
+  const char* end = s + std::strlen(s);
+  long long v = 0;
+  auto [p, ec] = std::from_chars(s, end, v);
+  if (ec != std::errc() || p != end || s == end || v < lo || v > hi) return false;
   *out = v;
   return true;
 }
 
-bool ParseDouble(const char* s, double* out) {
-  char* end = nullptr;
-  double v = std::strtod(s, &end);
-  if (!s[0] || *end) return false;
+// A finite decimal number in [lo, hi]; "nan" and "inf" are not numbers of seconds.
+bool ParseDouble(const char* s, double lo, double hi, double* out) {
+  const char* end = s + std::strlen(s);
+  double v = 0;
+  auto [p, ec] = std::from_chars(s, end, v);
+  if (ec != std::errc() || p != end || s == end || !std::isfinite(v) || v < lo || v > hi) return false;
   *out = v;
   return true;
+}
+
+// Ranges of the numeric flags. Ten years of simulated time and a billion frames are far beyond
+// any run; a window or screenshot above 16384 pixels is beyond what SDL renders.
+constexpr long long kMaxFrames = 1'000'000'000'000LL;
+constexpr double kMaxSeconds = 315'360'000.0;
+constexpr long long kMaxStages = 100'000'000;
+constexpr long long kMinSize = 64, kMaxSize = 16384;
+
+[[noreturn]] void Bad(const char* flag, const char* value, const std::string& want) {
+  std::fprintf(stderr, "knife: bad %s '%s': %s\n", flag, value, want.c_str());
+  std::exit(2);
 }
 
 }  // namespace
@@ -64,16 +91,22 @@ int main(int argc, char** argv) {
     };
     long long n = 0;
     double d = 0;
+    auto whole = [&](const char* flag, long long lo, long long hi) {
+      const char* v = next(flag);
+      if (!ParseInt64(v, lo, hi, &n))
+        Bad(flag, v, "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+      return n;
+    };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (a == "--headless") {
       opt.headless = true;
     } else if (a == "--frames") {
-      if (!ParseInt64(next("--frames"), &n) || n < 0) { std::fprintf(stderr, "knife: bad --frames\n"); return 2; }
-      opt.frames = n;
+      opt.frames = whole("--frames", 0, kMaxFrames);
     } else if (a == "--seconds") {
-      if (!ParseDouble(next("--seconds"), &d) || d < 0) { std::fprintf(stderr, "knife: bad --seconds\n"); return 2; }
+      const char* v = next("--seconds");
+      if (!ParseDouble(v, 0, kMaxSeconds, &d)) Bad("--seconds", v, "a number of seconds from 0 to 315360000");
       opt.seconds = d;
     } else if (a == "--scene") {
       opt.scene = next("--scene");
@@ -84,8 +117,12 @@ int main(int argc, char** argv) {
     } else if (a == "--settings") {
       opt.settingsFile = next("--settings");
     } else if (a == "--seed") {
-      if (!ParseInt64(next("--seed"), &n)) { std::fprintf(stderr, "knife: bad --seed\n"); return 2; }
-      opt.seed = uint64_t(n);
+      const char* v = next("--seed");
+      const char* end = v + std::strlen(v);
+      uint64_t seed = 0;
+      auto [p, ec] = std::from_chars(v, end, seed);
+      if (ec != std::errc() || p != end || v == end) Bad("--seed", v, "a whole number from 0 to 18446744073709551615");
+      opt.seed = seed;
     } else if (a == "--input") {
       opt.inputFile = next("--input");
     } else if (a == "--mode") {
@@ -94,23 +131,36 @@ int main(int argc, char** argv) {
     } else if (a == "--autoplay") {
       opt.autoplay = true;
     } else if (a == "--stages") {
-      if (!ParseInt64(next("--stages"), &n) || n < 1) { std::fprintf(stderr, "knife: bad --stages\n"); return 2; }
-      opt.stages = int(n);
+      opt.stages = int(whole("--stages", 1, kMaxStages));
+    } else if (a == "--lose-every") {
+      opt.loseEvery = int(whole("--lose-every", 0, kMaxStages));
     } else if (a == "--continues") {
       opt.continues = true;
+    } else if (a == "--luckydraw") {
+      opt.luckydraw = true;
     } else if (a == "--width") {
-      if (!ParseInt64(next("--width"), &n) || n < 64) { std::fprintf(stderr, "knife: bad --width\n"); return 2; }
-      opt.width = int(n);
+      opt.width = int(whole("--width", kMinSize, kMaxSize));
     } else if (a == "--height") {
-      if (!ParseInt64(next("--height"), &n) || n < 64) { std::fprintf(stderr, "knife: bad --height\n"); return 2; }
-      opt.height = int(n);
+      opt.height = int(whole("--height", kMinSize, kMaxSize));
+    } else if (a == "--record") {
+      opt.recordFile = next("--record");
+    } else if (a == "--replay") {
+      opt.replayFile = next("--replay");
+    } else if (a == "--verify") {
+      opt.verifyFile = next("--verify");
     } else if (a == "--quiet") {
       opt.quiet = true;
+    } else if (a == "--list-names") {
+      opt.listNames = true;
     } else {
       std::fprintf(stderr, "knife: unknown option %s\n%s", a.c_str(), kUsage);
       return 2;
     }
   }
   if (opt.quiet) engine::LOG_ENABLED = false;
+  if (int(!opt.recordFile.empty()) + int(!opt.replayFile.empty()) + int(!opt.verifyFile.empty()) > 1) {
+    std::fprintf(stderr, "knife: --record, --replay and --verify go one at a time\n");
+    return 2;
+  }
   return app::Run(opt);
 }

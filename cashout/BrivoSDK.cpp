@@ -1,10 +1,12 @@
 #include "cashout/BrivoSDK.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 
 #include "cashout/BrivoAnswers.h"
 #include "cashout/CompanySDKInterfacesBrivo.h"
+#include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/HostBridge.h"
 #include "engine/Log.h"
@@ -96,7 +98,25 @@ void BrivoSDK::Init() {
 
 void BrivoSDK::UpdateUserInfo(BoolAction completion) {
   OnUpdateUserInfoFinishAction = std::move(completion);
-  CompanySDKInterfacesBrivo::UpdateUserInfo(kObjectName, "OnUpdateUserInfoFinish");
+  RequestUserInfo();
+}
+
+void BrivoSDK::RequestUserInfo() {
+  ++userInfoRequests_;
+  if (!CompanySDKInterfacesBrivo::UpdateUserInfo(kObjectName, "OnUpdateUserInfoFinish")) ScheduleRefreshRetry();
+}
+
+float BrivoSDK::RefreshRetrySeconds(int failures) { return float(1 << std::clamp(failures, 0, 6)); }
+
+void BrivoSDK::ScheduleRefreshRetry() {
+  if (refreshRetryPending_) return;
+  refreshRetryPending_ = true;
+  const float wait = RefreshRetrySeconds(refreshFailures_);
+  ++refreshFailures_;
+  StartCoroutine(RunAfter(wait, [this] {
+    refreshRetryPending_ = false;
+    RequestUserInfo();
+  }));
 }
 
 void BrivoSDK::UpdateCurrencyInfo(BoolAction completion) {
@@ -104,10 +124,20 @@ void BrivoSDK::UpdateCurrencyInfo(BoolAction completion) {
   CompanySDKInterfacesBrivo::UpdateCurrencyInfo(kObjectName, "OnUpdateCurrencyInfoFinish");
 }
 
-void BrivoSDK::LaunchEvent(int32_t sequence, EventAction completion) {
+bool BrivoSDK::LaunchEvent(int32_t sequence, EventAction completion) {
   CompanySDKInterfacesBrivo::UploadBrivoStatistics(1, "", "", "", "");
   launched_.push_back({sequence, std::move(completion)});
-  CompanySDKInterfacesBrivo::LaunchEvent(sequence, kObjectName, "OnLaunchEventFinish");
+  if (CompanySDKInterfacesBrivo::LaunchEvent(sequence, kObjectName, "OnLaunchEventFinish")) return true;
+  // Answers carry no id: an event the host never took must leave the queue now, or every later
+  // answer would be handed to the event before it.
+  engine::Log::warn("cash-reward event", sequence, "could not be sent; it fails at once");
+  Launched failed = std::move(launched_.back());
+  launched_.pop_back();
+  CustomEventResult record;
+  record.ErrorCode = CustomEventResult::NO_AVAILABLE_DATA;
+  if (s_EventObserver) s_EventObserver(failed.sequence, false, record);
+  if (failed.completion) failed.completion(false, record);
+  return false;
 }
 
 void BrivoSDK::UpdateGoodsInfo(BoolAction completion) {
@@ -223,8 +253,7 @@ std::string BrivoSDK::GenerateOrderIdForConsume() {
 }
 
 int64_t BrivoSDK::GetTimestamp() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() / 1000;
+  return engine::UnixMs() / 1000;
 }
 
 std::string BrivoSDK::GenerateRandomString(int size) {
@@ -239,11 +268,13 @@ void BrivoSDK::OnUpdateUserInfoFinish(const std::string& result) {
   if (engine::LOG_ENABLED)
     print("OnUpdateUserInfoFinish", CompanySDKInterfacesBrivo::GetCash(), CompanySDKInterfacesBrivo::GetCoin());
   bool ok = result == "1";
+  bool gotCash = false;
   if (ok) {
     float cash = CompanySDKInterfacesBrivo::GetCash();
     if (cash >= 0) {
       Prefs::SetString(KeyLocalBrivoCash, BrivoAnswers::FormatFloat(cash));
       bUpdateSuccess = true;
+      gotCash = true;
     }
     int32_t coins = CompanySDKInterfacesBrivo::GetCoin();
     if (coins >= 0) Prefs::SetInt(KeyLocalBrivoCoin, coins);
@@ -252,6 +283,8 @@ void BrivoSDK::OnUpdateUserInfoFinish(const std::string& result) {
     std::string flag = CompanySDKInterfacesBrivo::GetCurrencyFlag();
     if (!flag.empty()) Prefs::SetString(KeyLocalBrivoCurrencyFlag, flag);
   }
+  if (gotCash) refreshFailures_ = 0;
+  else ScheduleRefreshRetry();
   if (auto done = std::move(OnUpdateUserInfoFinishAction)) {
     OnUpdateUserInfoFinishAction = nullptr;
     done(ok);
@@ -290,7 +323,10 @@ void BrivoSDK::OnLaunchEventFinish(const std::string& result) {
   CustomEventResult record;
   bool ok = BrivoAnswers::ParseEventResult(result, record);
   if (s_EventObserver) s_EventObserver(waiting.sequence, ok, record);
+  const int64_t requestsBefore = userInfoRequests_;
   if (waiting.completion) waiting.completion(ok, record);
+  // Every confirmed credit is followed by a refresh, unless the caller asked for one itself.
+  if (ok && userInfoRequests_ == requestsBefore) RequestUserInfo();
 }
 
 void BrivoSDK::OnUpdateGoodsInfoFinish(const std::string& result) {

@@ -56,7 +56,9 @@ class BrivoSDK : public engine::Component {
   void UpdateCurrencyInfo(BoolAction completion = nullptr);
   // Each launched event keeps its own completion; the host answers events in the order they were
   // launched, so each answer goes to the oldest event still waiting.
-  void LaunchEvent(int32_t sequence, EventAction completion = nullptr);
+  // Returns false when the host could not take the event: its completion has then already been
+  // told of the failure and no answer is waited for.
+  bool LaunchEvent(int32_t sequence, EventAction completion = nullptr);
   void UpdateGoodsInfo(BoolAction completion);
   void UpdateGoodsInfoWithGroupAndSequence(int32_t group, int32_t sequence, BoolAction completion);
   void Redeem(int32_t goodId, BoolAction completion);
@@ -113,6 +115,8 @@ class BrivoSDK : public engine::Component {
   void OnConsumeFinish(const std::string& result);
   void OnReceiveBrivoNotification(const std::string& notificationName);
 
+  // Seconds before the next try of a failed balance refresh: 1, 2, 4 ... 64.
+  static float RefreshRetrySeconds(int failures);
   // Number of launched events whose answer has not arrived yet.
   size_t PendingEvents() const { return launched_.size(); }
   // Diagnostics for crash and soak tests: told of every event answer with the launched sequence.
@@ -128,5 +132,13 @@ class BrivoSDK : public engine::Component {
     EventAction completion;
   };
   void OpenPage(Action onExit);
+  // Asks for the balances without touching the callers' completion.
+  void RequestUserInfo();
+  // A failed refresh is tried again after 1, 2, 4 ... 64 s until one succeeds, so the balance
+  // shown catches up with the service.
+  void ScheduleRefreshRetry();
   std::deque<Launched> launched_;
+  int refreshFailures_ = 0;
+  bool refreshRetryPending_ = false;
+  int64_t userInfoRequests_ = 0;
 };

@@ -47,8 +47,8 @@ void CompanySDKInterfacesBrivo::OpenCashOut() { Call("openCashOut"); }
 void CompanySDKInterfacesBrivo::ShowSlot(int32_t sceneID) { Call("showSlot", {sceneID}); }
 bool CompanySDKInterfacesBrivo::IsSDKReady() { return Call("isSDKReady").AsBool(false); }
 
-void CompanySDKInterfacesBrivo::UpdateUserInfo(const std::string& objName, const std::string& methodName) {
-  Call("UpdateUserInfo", {objName, methodName});
+bool CompanySDKInterfacesBrivo::UpdateUserInfo(const std::string& objName, const std::string& methodName) {
+  return !Call("UpdateUserInfo", {objName, methodName}).failed;
 }
 
 float CompanySDKInterfacesBrivo::GetCash() { return NumberAnswer("GetCash"); }
@@ -72,9 +72,9 @@ float CompanySDKInterfacesBrivo::GetDollarCurrencyRate() { return NumberAnswer("
 float CompanySDKInterfacesBrivo::GetScale() { return NumberAnswer("getScale"); }
 float CompanySDKInterfacesBrivo::GetLocalCurrency() { return NumberAnswer("getLocalCurrency"); }
 
-void CompanySDKInterfacesBrivo::LaunchEvent(int32_t sequence, const std::string& callbackObjectName,
+bool CompanySDKInterfacesBrivo::LaunchEvent(int32_t sequence, const std::string& callbackObjectName,
                                             const std::string& callbackMethodName) {
-  Call("launchEvent", {sequence, callbackObjectName, callbackMethodName});
+  return !Call("launchEvent", {sequence, callbackObjectName, callbackMethodName}).failed;
 }
 
 void CompanySDKInterfacesBrivo::UpdateGoodsInfo(const std::string& callbackObjectName,

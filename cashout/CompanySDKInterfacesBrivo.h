@@ -13,7 +13,8 @@ struct CompanySDKInterfacesBrivo {
   static void OpenCashOut();
   static void ShowSlot(int32_t sceneID);
   static bool IsSDKReady();
-  static void UpdateUserInfo(const std::string& objName, const std::string& methodName);
+  // False when the call did not reach the host: no answer will come for it.
+  static bool UpdateUserInfo(const std::string& objName, const std::string& methodName);
   // -1 when the host has no value.
   static float GetCash();
   static int32_t GetCoin();
@@ -24,7 +25,8 @@ struct CompanySDKInterfacesBrivo {
   static float GetDollarCurrencyRate();
   static float GetScale();
   static float GetLocalCurrency();
-  static void LaunchEvent(int32_t sequence, const std::string& callbackObjectName,
+  // False when the call did not reach the host: no answer will come for it.
+  static bool LaunchEvent(int32_t sequence, const std::string& callbackObjectName,
                           const std::string& callbackMethodName);
   static void UpdateGoodsInfo(const std::string& callbackObjectName, const std::string& callbackMethodName);
   static bool IsGoodsInfoValid();

@@ -160,6 +160,16 @@ bool ParseTemplate(const json& j, CircleTemplate* t, std::vector<std::string>* p
   return true;
 }
 
+// A target that turns steadily and holds nothing: playable, and it pays nothing it should not.
+CircleTemplate StandInTemplate(bool boss) {
+  CircleTemplate t;
+  t.name = boss ? "StandInBoss" : "StandIn";
+  t.isBoss = boss;
+  t.RandomRotation.push_back({4.5f, -360.f, engine::AnimationCurve::Linear()});
+  t.RandomLevels.push_back(LevelVariation{});
+  return t;
+}
+
 }  // namespace
 
 bool LevelData::Parse(const json& j, LevelData* out, std::vector<std::string>* problems) {
@@ -168,24 +178,34 @@ bool LevelData::Parse(const json& j, LevelData* out, std::vector<std::string>* p
     problems->push_back("level data is not a JSON object");
     return false;
   }
-  auto list = [&](const char* key, std::vector<CircleTemplate>* dst) {
+  // Stages pick templates by index: a bad template keeps its slot with a plain stand-in, so every
+  // later stage still gets the template it was authored with.
+  auto list = [&](const char* key, std::vector<CircleTemplate>* dst, bool boss) {
+    int good = 0;
     auto it = j.find(key);
     if (it == j.end() || !it->is_array()) {
       problems->push_back(std::string("\"") + key + "\" is missing or not a list");
-      return;
+      return good;
     }
     for (size_t i = 0; i < it->size(); ++i) {
       CircleTemplate t;
-      if (ParseTemplate((*it)[i], &t, problems, std::string(key) + "[" + std::to_string(i) + "]"))
+      const std::string where = std::string(key) + "[" + std::to_string(i) + "]";
+      if (ParseTemplate((*it)[i], &t, problems, where)) {
         dst->push_back(std::move(t));
+        ++good;
+      } else {
+        problems->push_back(where + ": a plain target stands in for it");
+        dst->push_back(StandInTemplate(boss));
+      }
     }
+    return good;
   };
-  list("circleTemplates", &out->circleTemplates);
-  list("newBossTemplates", &out->newBossTemplates);
+  const int goodNormal = list("circleTemplates", &out->circleTemplates, false);
+  const int goodBoss = list("newBossTemplates", &out->newBossTemplates, true);
   if (out->circleTemplates.size() < 55)
     problems->push_back("only " + std::to_string(out->circleTemplates.size()) +
                         " normal templates; stages past the last one reuse it");
-  return !out->circleTemplates.empty() && !out->newBossTemplates.empty();
+  return goodNormal > 0 && goodBoss > 0;
 }
 
 LevelData LevelData::BuiltIn() {

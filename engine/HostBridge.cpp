@@ -84,7 +84,7 @@ std::shared_ptr<HostClass> HostBridge::Lookup(const std::string& className) {
 
 HostResult HostBridge::CallStatic(const std::string& className, const std::string& method, HostArgs args) {
   auto cls = Lookup(className);
-  if (!cls) return {};
+  if (!cls) return HostResult::Failed();
   // Called without the lock held: a host may call back into the bridge (register, send messages).
   try {
     return cls->Call(method, args);
@@ -93,7 +93,7 @@ HostResult HostBridge::CallStatic(const std::string& className, const std::strin
   } catch (...) {
     Log::error("host call", className + "." + method, "failed");
   }
-  return {};
+  return HostResult::Failed();
 }
 
 bool HostBridge::CallBool(const std::string& cls, const std::string& method, HostArgs args) {

@@ -31,6 +31,14 @@ using HostArgs = std::vector<HostValue>;
 // What a host method answered; the caller reads the kind it expects.
 struct HostResult {
   std::variant<std::monostate, bool, int32_t, std::string> value;
+  // The call did not get through: no such host class, the host threw, or the host refused the
+  // call outright. A request answered by message will then get no answer.
+  bool failed = false;
+  static HostResult Failed() {
+    HostResult r;
+    r.failed = true;
+    return r;
+  }
   bool AsBool(bool def = false) const;
   int32_t AsInt(int32_t def = -1) const;
   std::string AsString(const std::string& def = "-1") const;

@@ -6,6 +6,7 @@
 //   prefs(key TEXT PRIMARY KEY, kind TEXT, value)   -- kind 'int', 'float' or 'string'.
 // A store that cannot be read is reported, moved aside (never wiped) and a fresh one is started.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,10 @@ class PrefStore {
   void Save();
   // Commits every write made since the last commit (end of frame).
   void Commit();
+
+  // Called on every write and removal (key, new value as text; "" for a removal, "*" key for
+  // removing everything), on the writing thread.
+  void SetWriteObserver(std::function<void(const std::string&, const std::string&)> fn);
 
   const std::string& path() const;
   // Path the unreadable store was moved to, or empty.

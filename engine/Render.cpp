@@ -148,6 +148,43 @@ void Renderer::RefreshSize() {
   }
 }
 
+bool Renderer::Resize(int w, int h) {
+  if (w < 1 || h < 1) {
+    Log::warn("renderer: cannot resize to", w, "x", h);
+    return false;
+  }
+  switch (backend_) {
+    case Backend::Window:
+      SDL_SetWindowSize(window_, w, h);
+      RefreshSize();
+      break;
+    case Backend::Offscreen: {
+      SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+      SDL_Renderer* r = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+      if (!r) {
+        Log::error("renderer: cannot make a", w, "x", h, "surface:", SDL_GetError());
+        if (surface) SDL_FreeSurface(surface);
+        return false;
+      }
+      // Textures belong to the renderer that made them: they are made again on the new one.
+      if (sdl_) {
+        Texture::ReleaseAllFor(sdl_);
+        SDL_DestroyRenderer(sdl_);
+      }
+      if (target_) SDL_FreeSurface(target_);
+      sdl_ = r;
+      target_ = surface;
+      width_ = w;
+      height_ = h;
+      break;
+    }
+    default:
+      width_ = w;
+      height_ = h;
+  }
+  return true;
+}
+
 std::string Renderer::rendererName() const {
   SDL_RendererInfo info;
   if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && info.name) return info.name;
@@ -195,30 +232,30 @@ void Renderer::HandleEvent(const void* p) {
     case SDL_QUIT: engine_.Quit(); break;
     case SDL_WINDOWEVENT:
       switch (ev.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: engine_.SetFocus(true); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: in.QueueFocus(true); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           in.QueuePointerCancel();  // a press in progress must not stay held while away
-          engine_.SetFocus(false);
+          in.QueueFocus(false);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: RefreshSize(); break;
         case SDL_WINDOWEVENT_MINIMIZED:
           if (!minimized_) {
             minimized_ = true;
-            engine_.SetPaused(true);
+            in.QueuePause(true);
           }
           break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
           if (minimized_) {
             minimized_ = false;
-            engine_.SetPaused(false);
+            in.QueuePause(false);
           }
           break;
         default: break;
       }
       break;
-    case SDL_APP_WILLENTERBACKGROUND: engine_.SetPaused(true); break;
-    case SDL_APP_DIDENTERFOREGROUND: engine_.SetPaused(false); break;
+    case SDL_APP_WILLENTERBACKGROUND: in.QueuePause(true); break;
+    case SDL_APP_DIDENTERFOREGROUND: in.QueuePause(false); break;
     case SDL_MOUSEBUTTONDOWN:
       if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
         in.QueuePointerDown(toPx(ev.button.x, ev.button.y));

@@ -19,7 +19,8 @@ struct RoutineState {
   bool done = false;
   bool resuming = false;
   bool stopRequested = false;
-  std::weak_ptr<RoutineState> child;  // the routine this one awaits, if any
+  std::weak_ptr<RoutineState> child;   // the routine this one awaits, if any
+  std::weak_ptr<RoutineState> parent;  // the routine awaiting this one, if any
 };
 
 struct RoutineScheduler::Impl {
@@ -102,6 +103,7 @@ bool Routine::await_suspend(std::coroutine_handle<promise_type> parent) {
   auto cond = std::make_unique<ChildDone>();
   cond->child = it->second;
   if (parentState) {
+    if (auto c = it->second.lock()) c->parent = parentState;
     parentState->child = it->second;
     parentState->wait = std::move(cond);
     parentState->waitFrame = e.time().frameCount() - 1;  // may resume in this frame's pass once the child ends
@@ -215,6 +217,16 @@ void RoutineScheduler::Tick(int64_t frame) {
     s.wait.reset();
     s.child.reset();
     impl_->Resume(sp);
+    // A parent awaiting a routine that just ended carries on in this frame, as it would after a
+    // plain call: a caller must never see the child's work done and the parent's next step not.
+    for (auto cur = sp; cur->done;) {
+      auto parent = cur->parent.lock();
+      if (!parent || parent->done || parent->resuming || !parent->wait || parent->child.lock() != cur) break;
+      parent->wait.reset();
+      parent->child.reset();
+      impl_->Resume(parent);
+      cur = parent;
+    }
   }
   auto& l = impl_->list;
   l.erase(std::remove_if(l.begin(), l.end(), [](const std::shared_ptr<RoutineState>& s) { return s->done; }), l.end());

@@ -1,5 +1,6 @@
 #include "engine/Settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -7,6 +8,8 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +34,25 @@ std::string Trim(const std::string& s) {
 std::string Lower(std::string s) {
   for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// Settings nest a few levels at most ("brivo.seed"); a document far deeper than that is not a
+// settings file, and walking it recursively would run out of stack.
+constexpr int kMaxSettingsDepth = 16;
+
+// How deep objects and arrays nest, counted without recursion; stops counting past `limit`.
+int Depth(const nlohmann::json& root, int limit) {
+  std::vector<std::pair<const nlohmann::json*, int>> todo{{&root, 1}};
+  int deepest = 0;
+  while (!todo.empty()) {
+    auto [j, d] = todo.back();
+    todo.pop_back();
+    if (!j->is_structured()) continue;
+    deepest = std::max(deepest, d);
+    if (deepest > limit) return deepest;
+    for (const auto& child : *j) todo.push_back({&child, d + 1});
+  }
+  return deepest;
 }
 
 // Nested objects are accepted too and read as dotted keys, so {"ads": {"fill_rate": 1}} works.
@@ -62,6 +84,9 @@ Settings::Settings(const std::string& extraFile) {
   }
 }
 
+Settings::Settings(std::map<std::string, std::string> values, std::map<std::string, std::string> env)
+    : values_(std::move(values)), env_(std::move(env)) {}
+
 Settings::~Settings() = default;
 
 std::string Settings::EnvName(const std::string& key) {
@@ -82,6 +107,10 @@ void Settings::LoadFile(const std::string& path, bool required) {
   if (!j) return;  // already logged; the file is ignored as a whole
   if (!j->is_object()) {
     Log::warn("settings file", path, "is not a JSON object; ignored");
+    return;
+  }
+  if (Depth(*j, kMaxSettingsDepth) > kMaxSettingsDepth) {
+    Log::error("settings file", path, "nests deeper than", kMaxSettingsDepth, "levels; ignored");
     return;
   }
   Flatten(*j, "", values_);

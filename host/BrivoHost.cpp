@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <cmath>
 
+#include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Paths.h"
+#include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "host/HostArgs.h"
@@ -29,10 +31,8 @@ class BrivoHostRuntime : public engine::Component {
   }
 };
 
-int64_t SystemMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+// The device clock (or, in a recorded session, the session's clock on game time).
+int64_t SystemMs() { return engine::UnixMs(); }
 
 std::string Figure(double v) {
   char buf[48];
@@ -53,10 +53,24 @@ BrivoHost::BrivoHost(engine::Engine& e, std::function<int64_t()> nowMs) : engine
   c.dollarRate = st.GetDouble("brivo.dollar_rate", 1);
   c.scale = st.GetDouble("brivo.scale", 1);
   c.localCurrency = st.GetDouble("brivo.local_currency", 1);
-  rng_.seed(uint64_t(st.GetInt("brivo.seed", 1)));
-  service_ = std::make_unique<BrivoService>(e.saveDir() + "/ledger.sqlite3", c, nowMs ? nowMs : SystemMs);
-  if (int n = service_->AbandonPending())
-    engine::Log::warn("cash-reward service: marked", n, "unanswered events of an earlier run as abandoned");
+  // A new account's id comes from the engine's seeded random source, so a seed gives one player.
+  auto makeId = [&e] {
+    std::string id = "BV";
+    for (int i = 0; i < 10; ++i) id += char('0' + e.random().Range(0, 10));
+    return id;
+  };
+  // The ledger's file in the save directory; ":memory:" keeps it in memory (simulations).
+  std::string ledger = st.GetString("brivo.ledger_file", "ledger.sqlite3");
+  if (ledger != ":memory:") ledger = e.saveDir() + "/" + std::filesystem::path(ledger).filename().string();
+  service_ = std::make_unique<BrivoService>(ledger, c, nowMs ? nowMs : SystemMs, makeId);
+  service_->onSettled = [&e](int64_t seq, int event, const std::string& answer) {
+    engine::SessionDigest& d = e.digest();
+    d.FeedInt(seq);
+    d.FeedInt(event);
+    d.Feed(answer);
+  };
+  if (int n = service_->SettlePending())
+    engine::Log::warn("cash-reward service: settled", n, "events received before the app last stopped");
   // The lucky draw's prizes are configured from its table when the game ships one.
   if (std::filesystem::exists(engine::Paths::DataDir() + "/JsonFile/LuckyDrawReward.json"))
     if (auto lucky = engine::Resources::LoadText("JsonFile/LuckyDrawReward")) service_->LoadLuckyDrawPayouts(*lucky);
@@ -86,7 +100,8 @@ double BrivoHost::Now() const { return engine_.time().unscaledTime(); }
 bool BrivoHost::Fails() {
   double rate = engine_.settings().GetDouble("brivo.failure_rate", 0);
   if (rate <= 0) return false;
-  return std::uniform_real_distribution<double>(0, 1)(rng_) < rate;
+  // The engine's one seeded source: a session's failures follow from its seed.
+  return engine_.random().Range(0.f, 1.f) < rate;
 }
 
 void BrivoHost::EnsureRuntime() {
@@ -129,13 +144,15 @@ void BrivoHost::ClosePage() {
 engine::HostResult BrivoHost::Call(const std::string& method, const engine::HostArgs& args) {
   const bool ready = initialized_ && service_->ok();
   // Requests answered by message: callback object and method are the first two arguments.
-  auto request = [&](size_t objIndex, std::function<std::string()> answer) -> engine::HostResult {
+  // A request it cannot answer is refused at once, so the caller knows no answer will come.
+  auto request = [&](size_t objIndex, std::function<std::string()> answer,
+                     const char* notReady = "0") -> engine::HostResult {
     auto obj = ArgString(args, objIndex), cb = ArgString(args, objIndex + 1);
     if (!obj || !cb) {
       engine::Log::warn("cash-reward host:", method, "without a callback object and method; no answer");
-      return {};
+      return engine::HostResult::Failed();
     }
-    if (!ready) answer = [] { return std::string("0"); };
+    if (!ready) answer = [notReady] { return std::string(notReady); };
     Answer(*obj, *cb, std::move(answer));
     return {};
   };
@@ -151,8 +168,10 @@ engine::HostResult BrivoHost::Call(const std::string& method, const engine::Host
   if (method == "UpdateUserInfo") {
     return request(0, [this] {
       if (Fails()) return std::string("0");
-      cash_ = service_->Cash();
-      coins_ = service_->Coins();
+      int64_t cash = 0, coins = 0;
+      if (!service_->Balances(cash, coins)) return std::string("0");  // never a balance it could not read
+      cash_ = double(cash) / 1e6;
+      coins_ = coins;
       return std::string("1");
     });
   }
@@ -178,9 +197,9 @@ engine::HostResult BrivoHost::Call(const std::string& method, const engine::Host
       // A call the host cannot read fails without an answer; an answer would be taken by the
       // client for one of its own events, which are answered strictly in order.
       engine::Log::warn("cash-reward host: launchEvent without an event number; no answer");
-      return {};
+      return engine::HostResult::Failed();
     }
-    if (!ready) return request(1, [] { return std::string("0,-10001"); });
+    if (!ready) return request(1, nullptr, "0,-10001");
     int64_t row = service_->RecordLaunch(*seq);
     return request(1, [this, row] { return service_->Settle(row, Fails()); });
   }

@@ -5,8 +5,14 @@
 // Every launched event is a row of `credits`, written when the event arrives (status 'pending')
 // and settled once, in one transaction, with its answer and the amount credited ('answered').
 // Balances are sums over the ledger, so a credit can never be paid twice or half-paid: a crash
-// before the settling commit leaves the row pending (an earlier run's pending rows are marked
-// 'abandoned' at the next start, never credited), a crash after it keeps the credit.
+// before the settling commit leaves the row pending, and the service settles it at its next start
+// (credited, or refused by the limits, as if the answer had gone out), since a real service settles
+// every request it received whether or not the app lived to hear the answer; a crash after the
+// commit keeps the credit. Rows marked 'abandoned' by older builds stay as they are.
+//
+// A ledger is checked when it is opened; one that is damaged, or that lost its account, is left
+// exactly as it is and the service stays unavailable: it never answers a balance it could not
+// read and never starts a new account in place of one that existed.
 //
 //   credits(seq, event, launched_ms, day, status, answer, kind, amount, answered_ms)
 //     kind 4 = cash (amount in millionths of the local currency), 5 = coins, 0 = nothing paid
@@ -52,7 +58,9 @@ class BrivoService {
   };
 
   // `nowMs`: the service's clock (milliseconds since 1970 UTC) for its days and records.
-  BrivoService(std::string ledgerPath, Country country, std::function<int64_t()> nowMs);
+  // `makeUserId`: the new account's id when the ledger has none (empty = a random "BV" + 10 digits).
+  BrivoService(std::string ledgerPath, Country country, std::function<int64_t()> nowMs,
+               std::function<std::string()> makeUserId = {});
   ~BrivoService();
   BrivoService(const BrivoService&) = delete;
 
@@ -76,11 +84,14 @@ class BrivoService {
   // Settles a pending row once and returns its answer ("1,4,0.5", "1,5,300", "0,10005"...).
   // `outage` answers with a failure and credits nothing. Settling a row twice returns the first answer.
   std::string Settle(int64_t seq, bool outage);
-  // Marks the pending rows of an earlier run as abandoned; returns how many.
-  int AbandonPending();
+  // Settles the rows an earlier run received but never answered; returns how many.
+  int SettlePending();
+  // Both balances, or false when the ledger could not be read.
+  bool Balances(int64_t& cashMicros, int64_t& coins) const;
 
   // Goods text in the client's format, and the operations that debit the account.
   void SetGoods(std::vector<GoodsItem> goods) { goods_ = std::move(goods); }
+  const std::vector<GoodsItem>& goods() const { return goods_; }
   std::string GoodsText() const;
   // costType 1 cash, 2 coins, 0 both. "1" on success, "0" otherwise.
   std::string Redeem(int goodId, int costType);
@@ -94,8 +105,11 @@ class BrivoService {
     std::string status, answer;
     int kind;
     int64_t amount;
+    int64_t launchedMs = 0;
   };
   std::vector<CreditRow> Credits() const;
+  // Told of every row settled, after its commit (what a session's digest covers).
+  std::function<void(int64_t seq, int event, const std::string& answer)> onSettled;
 
   static std::string FormatMicros(int64_t micros);  // "12.5", "0.01"
 
@@ -103,7 +117,14 @@ class BrivoService {
   int64_t Day() const { return nowMs_() / 86'400'000; }
   int CountPaid(int event, std::optional<int64_t> day) const;
   int64_t Scalar(const char* sql) const;
+  // Balances are sums over the ledger, kept once read and moved with each credit this service
+  // commits (a debit makes them be read again).
+  void ForgetBalances() { cash_.reset(); coins_.reset(); }
+  mutable std::optional<int64_t> cash_, coins_;
+  std::optional<int64_t> TryScalar(const char* sql) const;
+  bool Check();
   bool Exec(const char* sql) const;
+  void CloseDb();
   int StockUsed(int goodId) const;
 
   std::string path_;

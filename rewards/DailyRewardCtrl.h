@@ -25,8 +25,13 @@ class DailyRewardCtrl : public engine::Component {
   static bool IsHasReward();
   // The reward event of the daily row of stage level `lv` in the current tier, or -1 if no row.
   static int GetLevelRewardEvent(int lv);
+  // The same in the given tier (1 or 2).
+  static int GetLevelRewardEvent(int lv, int tier);
   // Runs the daily reward event of level `lv` (with its statistics event); false if there is none.
   static bool LaunchLevelReward(int lv, std::function<void(bool, const CustomEventResult&)> completion);
+  // Runs one daily reward event (with its statistics event); false if it is no event or the service
+  // could not be asked (the completion has then been told of the failure).
+  static bool LaunchRewardEvent(int event, std::function<void(bool, const CustomEventResult&)> completion);
 
   // ---- The panel (rewards/DailyRewardUI.cpp) -------------------------------------------------
   static constexpr int kCells = 5;
@@ -52,6 +57,9 @@ class DailyRewardCtrl : public engine::Component {
   engine::CompRef<engine::Button> closeBtn;  // popup style only; the home menu binds it
 
   std::vector<int> m_IdxLevelList;
+  // The reward event each cell was drawn with: a claim pays what its cell showed, even when the
+  // balance has since moved the player into another tier.
+  std::vector<int> m_IdxEventList;
   int sprArray[kCells] = {0, 0, 1, 1, 2};
   int m_LastGetLevel = 0;
   std::vector<bool> lastEffectActiveList;
@@ -84,5 +92,7 @@ class DailyRewardCtrl : public engine::Component {
   bool AnyHintShown() const;
   bool IsClaimed(int lv) const;
   void ClosePage();
+  // Sends the reward event of a cell; false if none was sent.
+  bool LaunchCellReward(int lv, int event);
   bool started_ = false;
 };

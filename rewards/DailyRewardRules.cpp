@@ -35,8 +35,9 @@ bool DailyRewardCtrl::IsHasReward() {
   return false;
 }
 
-int DailyRewardCtrl::GetLevelRewardEvent(int lv) {
-  const int tier = GetRewardType();
+int DailyRewardCtrl::GetLevelRewardEvent(int lv) { return GetLevelRewardEvent(lv, GetRewardType()); }
+
+int DailyRewardCtrl::GetLevelRewardEvent(int lv, int tier) {
   for (int id = 1; id <= 6; ++id) {
     const CDailyReward* row = DataMgr::GetDailyReward(id);
     if (row && row->m_Level == lv) return tier == 1 ? row->m_RewardType : row->m_SecondRewardType;
@@ -45,9 +46,13 @@ int DailyRewardCtrl::GetLevelRewardEvent(int lv) {
 }
 
 bool DailyRewardCtrl::LaunchLevelReward(int lv, std::function<void(bool, const CustomEventResult&)> completion) {
-  const int event = GetLevelRewardEvent(lv);
+  return LaunchRewardEvent(GetLevelRewardEvent(lv), std::move(completion));
+}
+
+bool DailyRewardCtrl::LaunchRewardEvent(int event, std::function<void(bool, const CustomEventResult&)> completion) {
   if (event < 1) return false;
+  BrivoSDK* sdk = BrivoSDK::Instance();
+  if (!sdk) return false;
   CompanySDKInterfaces::Statistics::Upload103Statistics(1962, "daily_reward", std::to_string(event), "", "");
-  if (BrivoSDK* sdk = BrivoSDK::Instance()) sdk->LaunchEvent(event, std::move(completion));
-  return true;
+  return sdk->LaunchEvent(event, std::move(completion));
 }

@@ -112,12 +112,14 @@ void DailyRewardCtrl::UpdateUI() {
   const int tier = GetRewardType();
   const int firstRow = tier == 1 ? 1 : 2;
   m_IdxLevelList.assign(kCells, 0);
+  m_IdxEventList.assign(kCells, -1);
   bool hinted = false;
   for (int i = 0; i < kCells; ++i) {
     const CDailyReward* row = DataMgr::GetDailyReward(firstRow + i);
     const int lv = row ? row->m_Level : 0;
     if (!row) Log::warn("daily reward panel: no daily row", firstRow + i);
     m_IdxLevelList[size_t(i)] = lv;
+    if (row) m_IdxEventList[size_t(i)] = tier == 1 ? row->m_RewardType : row->m_SecondRewardType;
     if (size_t(i) < m_LevelTextList.size())
       if (Text* t = m_LevelTextList[size_t(i)].get()) t->SetText(lv > 0 ? "LV" + std::to_string(lv) : "LV-");
     ShowHint(i, false);
@@ -208,6 +210,10 @@ void DailyRewardCtrl::OnClickReward(int idx) {
     Toast::Show("Complete level " + std::to_string(lv) + " to get rewards", 1.5f);
     return;
   }
+  // The event the cell was drawn with; the claim is recorded only once that event was sent, so a
+  // cell that could pay nothing is never used up.
+  const int event = size_t(idx) < m_IdxEventList.size() ? m_IdxEventList[size_t(idx)] : -1;
+  if (!LaunchCellReward(lv, event)) return;
   m_LastGetLevel = lv;
   PropCtrl::s_TodayRewardList.push_back(lv);
   PropCtrl::UpdateRewardList();
@@ -224,17 +230,24 @@ void DailyRewardCtrl::OnClickReward(int idx) {
       ShowHint(i, true);
       break;
     }
-  OnGetReward(lv);
 }
 
 void DailyRewardCtrl::OnGetReward(int lv) {
+  int event = GetLevelRewardEvent(lv);
+  for (size_t i = 0; i < m_IdxLevelList.size() && i < m_IdxEventList.size(); ++i)
+    if (m_IdxLevelList[i] == lv) event = m_IdxEventList[i];
+  LaunchCellReward(lv, event);
+}
+
+bool DailyRewardCtrl::LaunchCellReward(int lv, int event) {
   CompRef<DailyRewardCtrl> self(this);
-  const bool launched = LaunchLevelReward(lv, [self](bool ok, const CustomEventResult& r) {
+  const bool launched = LaunchRewardEvent(event, [self](bool ok, const CustomEventResult& r) {
     if (DailyRewardCtrl* d = self.get()) d->OnLaunchBack(ok, r);
     else if (ok)
       if (BrivoSDK* s = BrivoSDK::Existing()) s->UpdateUserInfo(nullptr);  // the panel is gone: refresh anyway
   });
-  if (!launched) Log::warn("daily reward panel: level", lv, "has no reward event in this tier");
+  if (!launched) Log::warn("daily reward panel: level", lv, "has no reward event to send (event", event, ")");
+  return launched;
 }
 
 void DailyRewardCtrl::OnLaunchBack(bool bSuccess, const CustomEventResult& reward) {
@@ -344,7 +357,11 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
 
   for (int i = 0; i < kCells; ++i) {
     const float x = barLeft + barWidth * float(i + 1) / kCells;
-    GameObject* cell = UI::CreateElement("cell" + std::to_string(i), holder, {160, 420}, {x, cellY});
+    // The whole column of a cell takes the tap (its picture and its marker on the bar are small
+    // targets, the more so on the game-over card, which shows the panel scaled down).
+    GameObject* cell = UI::CreateElement("cell" + std::to_string(i), holder, {barWidth / kCells, 420}, {x, cellY});
+    cell->AddComponent<Image>()->color = Color::Clear();
+    auto* cellBtn = cell->AddComponent<Button>();
 
     GameObject* rays = rewardart::MakeRays(cell, "rewardEffect", {280, 280}, {0, 40}, Color::RGB(255, 214, 90, 190))->gameObject();
     ctl->m_GetRewardEffectList.push_back(rays->ref());
@@ -352,8 +369,6 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
     Image* reward = shellui::MakeImage("rewardImg" + std::to_string(i), cell, "", {140, 140}, {0, 40});
     reward->sprite = ctl->m_RewardSprList[size_t(ctl->sprArray[i])];
     reward->preserveAspect = true;
-    reward->raycastTarget = true;
-    reward->gameObject()->AddComponent<Button>();
     auto* wiggle = reward->gameObject()->AddComponent<Animator>(rewardart::WiggleController());
     wiggle->SetEnabled(false);
     reward->transform().SetLocalScale({kRestScale, kRestScale});
@@ -375,10 +390,10 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
     GameObject* marker = UI::CreateElement("circleBtn" + std::to_string(i), cell, {72, 72}, {0, my});
     auto* rim = marker->AddComponent<Image>(shellui::Art("ui/circle"));
     rim->color = Color::RGB(24, 16, 64);
-    auto* markerBtn = marker->AddComponent<Button>();
+    rim->raycastTarget = false;
     Image* dot = shellui::MakeImage("dot", marker, "ui/circle", {52, 52});
     dot->color = Color::RGB(255, 200, 60);
-    ctl->m_CircleBtnList.push_back(markerBtn);
+    ctl->m_CircleBtnList.push_back(cellBtn);
 
     Text* lv = shellui::MakeText("levelText", cell, "LV", 34, {160, 50}, {0, my - 72});
     ctl->m_LevelTextList.push_back(lv);
@@ -393,19 +408,23 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
   }
 
   if (style == Style::Popup) {
-    Button* close = shellui::MakeArtButton("CloseBtn", holder, "ui/button_red", "", {96, 96}, {455, 345});
-    shellui::MakeImage("icon", close->gameObject(), "ui/close", {64, 64})->preserveAspect = true;
+    Button* close = shellui::MakeArtButton("CloseBtn", holder, "ui/button_red", "", {122, 122}, {445, 335});
+    shellui::MakeImage("icon", close->gameObject(), "ui/close", {80, 80})->preserveAspect = true;
     ctl->closeBtn = close;
   }
 
   // The money page: over everything, a tap collects it.
   GameObject* page = UI::CreateElement("m_GetRewardPage", root, {1800, 2800});
+  auto* pageRt = page->GetComponent<RectTransform>();
+  pageRt->Stretch();
+  pageRt->fillScreen = true;  // the whole window, whatever the panel's own size or scale
   auto* pageImg = page->AddComponent<Image>();
   pageImg->color = Color{0.02f, 0.01f, 0.08f, 0.9f};
   page->AddComponent<Button>();
   page->AddComponent<Animator>(rewardart::PageScaleController());
-  rewardart::MakeRibbon(page, "CONGRATULATIONS", {0, 430}, 760);
+  // The glow first: it lies behind the ribbon it reaches.
   rewardart::MakeRays(page, "rays", {820, 820}, {0, 60}, Color::RGB(255, 226, 110, 170));
+  rewardart::MakeRibbon(page, "CONGRATULATIONS", {0, 430}, 760);
   GameObject* prize = UI::CreateElement("prize", page, {600, 600}, {0, 60});
   shellui::MakeImage("icon", prize, "item/money", {320, 320}, {0, 70})->preserveAspect = true;
   Text* amount = shellui::MakeText("m_GetRewardText", prize, "", 120, {800, 150}, {0, -170}, Color::RGB(255, 222, 70));

@@ -10,7 +10,7 @@ namespace HostCall {
 
 inline engine::HostResult Static(const std::string& cls, const std::string& method, engine::HostArgs args = {}) {
   engine::Engine* e = engine::Engine::currentOrNull();
-  if (!e) return {};
+  if (!e) return engine::HostResult::Failed();
   return e->host().CallStatic(cls, method, std::move(args));
 }
 

@@ -3,9 +3,14 @@
 //
 // T provides `void SetNextPoolable(T*)` and `T* GetNextPoolable() const`. The pool owns the free
 // elements; Acquire hands one to the caller, Release takes it back. A released element the pool
-// has no room for is deleted, so an element must not be touched after its Release.
-#include <string>
+// has no room for is dropped from the free list but not deleted: callers hold plain pointers, and
+// a second release through one (a message recycled twice) must find a live element that says it
+// is no longer in use. Dropped elements are made ready again before any new one is made, so the
+// memory held never exceeds the most elements ever in use at once; all are deleted with the pool.
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/Log.h"
 
@@ -31,6 +36,7 @@ class ObjectPool {
       delete mRoot;
       mRoot = next;
     }
+    for (T* e : mDropped) delete e;
   }
   ObjectPool(const ObjectPool&) = delete;
   ObjectPool& operator=(const ObjectPool&) = delete;
@@ -41,6 +47,10 @@ class ObjectPool {
       e = mRoot;
       mRoot = e->GetNextPoolable();
       --mPoolCount;
+    } else if (!mDropped.empty()) {
+      e = mDropped.back();  // counts as new: the free list had none
+      mDropped.pop_back();
+      ++mNewCount;
     } else {
       e = mManager ? mManager->NewInstance() : nullptr;
       if (!e) return nullptr;
@@ -54,6 +64,14 @@ class ObjectPool {
 
   void Release(T* e) {
     if (!e) return;
+    // A second release of an element the pool holds does nothing: pooling it twice would hand it
+    // out twice, and dropping it would delete it while the free list still points at it.
+    bool held = std::find(mDropped.begin(), mDropped.end(), e) != mDropped.end();
+    for (T* f = mRoot; f && !held; f = f->GetNextPoolable()) held = f == e;
+    if (held) {
+      engine::Log::warn("ObjectPool[" + mName + "]: an element was released twice; ignored");
+      return;
+    }
     if (mManager) mManager->OnReleased(e);
     ++mReleaseCount;
     if (mLimit == 0 || mPoolCount < mLimit) {
@@ -61,8 +79,8 @@ class ObjectPool {
       mRoot = e;
       ++mPoolCount;
     } else {
-      e->SetNextPoolable(nullptr);
-      delete e;  // no room: dropped
+      e->SetNextPoolable(nullptr);  // no room: dropped from the free list
+      mDropped.push_back(e);
     }
   }
 
@@ -83,5 +101,6 @@ class ObjectPool {
   std::unique_ptr<PoolManager<T>> mManager;
   int mLimit = 0;
   T* mRoot = nullptr;
+  std::vector<T*> mDropped;
   int mPoolCount = 0, mNewCount = 0, mAcquireCount = 0, mReleaseCount = 0;
 };

@@ -275,3 +275,45 @@ TEST_F(AdsTest, ReplacingTheSdkStandInWhileAnAdIsUpIsSafe) {
   EXPECT_FALSE(MaxSdk::IsRewardedAdReady(AdsHelper::ADMOB_REWARDVIDEO_ID()));
 }
 }  // namespace
+
+namespace {
+// A break with no interstitial ready, then a rewarded ad closed after a second: the focus repair
+// used to run the rewarded ad's kept finish action as if the interstitial had ended, so the
+// continue revived the player for an ad that was never watched.
+TEST_F(AdsTest, ARewardedAdClosedEarlyPaysNothingAfterABreakWithNoInterstitial) {
+  eng->settings().Set("ads.load_seconds", "3");
+  StartAds();
+  eng->RunSeconds(3.0);
+  AdsManager* m = AdsManager::instance();
+  const std::string iad = AdsHelper::ADMOB_INTERSTITIAL_ID();
+  ASSERT_TRUE(m->isInterstitialValid(iad));
+  int breaks = 0;
+  m->interstitialAds(iad, [&] { ++breaks; });
+  sdk()->CloseAd();
+  eng->RunSeconds(1.0);
+  ASSERT_EQ(breaks, 1);
+  // The interstitial is loading again: this break has nothing to show.
+  m->interstitialAds(iad, [&] { ++breaks; });
+  EXPECT_EQ(sdk()->showing(), host::MaxSdkHost::Kind::None);
+
+  int revived = 0, failed = 0;
+  m->rewardedVideo(AdsHelper::ADMOB_REWARDVIDEO_ID(), [&] { ++revived; }, [&] { ++failed; });
+  ASSERT_EQ(sdk()->showing(), host::MaxSdkHost::Kind::Rewarded);
+  eng->RunSeconds(1.0);
+  sdk()->CloseAd();
+  eng->RunSeconds(3.0);
+  EXPECT_EQ(revived, 0) << "an ad closed early must not pay";
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(breaks, 1);
+
+  // The next rewarded ad watched to the end still pays, once.
+  eng->RunSeconds(3.0);
+  m->rewardedVideo(AdsHelper::ADMOB_REWARDVIDEO_ID(), [&] { ++revived; }, [&] { ++failed; });
+  ASSERT_EQ(sdk()->showing(), host::MaxSdkHost::Kind::Rewarded);
+  eng->RunSeconds(2.2);
+  sdk()->CloseAd();
+  eng->RunSeconds(2.0);
+  EXPECT_EQ(revived, 1);
+  EXPECT_EQ(failed, 1);
+}
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <tuple>
 
 #include "cashout/BrivoSDK.h"
 #include "cashout/CompanySDKInterfacesBrivo.h"
@@ -140,6 +141,81 @@ TEST_F(BrivoSDKTest, MalformedOrUnexpectedEventAnswersFailWithoutHarm) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], std::make_pair(false, CustomEventResult::UNKNOW));
   EXPECT_EQ(got[1], std::make_pair(false, CustomEventResult::MONEY_NOT_ENOUGH));
+}
+
+// Answers carry no id: a launch the host never took must not stay in the queue, or every later
+// answer would be handed to the event launched before it.
+TEST_F(BrivoSDKTest, ALaunchTheHostNeverTookFailsAtOnceAndLeavesTheQueue) {
+  std::vector<std::tuple<int, bool, int32_t>> got;
+  auto track = [&got](int who) {
+    return [&got, who](bool ok, const CustomEventResult& r) { got.push_back({who, ok, ok ? 0 : r.ErrorCode}); };
+  };
+  EXPECT_TRUE(sdk->LaunchEvent(61, track(0)));
+  host->answers["launchEvent"] = engine::HostResult::Failed();  // the host refuses the call outright
+  EXPECT_FALSE(sdk->LaunchEvent(62, track(1)));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], std::make_tuple(1, false, CustomEventResult::NO_AVAILABLE_DATA)) << "told at once";
+  host->answers.erase("launchEvent");
+  EXPECT_TRUE(sdk->LaunchEvent(63, track(2)));
+  EXPECT_EQ(sdk->PendingEvents(), 2u);
+  Answer("OnLaunchEventFinish", "1,4,0.1");
+  Answer("OnLaunchEventFinish", "0,10005");
+  EXPECT_EQ(got, (std::vector<std::tuple<int, bool, int32_t>>{
+                     {1, false, CustomEventResult::NO_AVAILABLE_DATA}, {0, true, 0}, {2, false, 10005}}));
+  // No host library at all: the same.
+  eng->host().Unregister(CompanySDKInterfacesBrivo::kHostClass);
+  EXPECT_FALSE(sdk->LaunchEvent(64, track(3)));
+  EXPECT_EQ(sdk->PendingEvents(), 0u);
+  EXPECT_EQ(got.size(), 4u);
+}
+
+// A failed refresh used to be the last: the balance shown stayed behind the ledger for good.
+TEST_F(BrivoSDKTest, AFailedRefreshIsTriedAgainAfterOneTwoFourUpToSixtyFourSeconds) {
+  host->answers = {{"GetCash", S("0.23")}};
+  auto refreshes = [&] {
+    int n = 0;
+    for (auto& c : host->calls) n += c.first == "UpdateUserInfo";
+    return n;
+  };
+  sdk->UpdateUserInfo();
+  std::vector<double> at;
+  int seen = 0;
+  const int kFailures = 9;
+  eng->RunUntil([&] {
+    while (seen < refreshes()) {
+      ++seen;
+      at.push_back(eng->time().time());
+      eng->host().SendMessage("BrivoSDK", "OnUpdateUserInfoFinish", seen <= kFailures ? "0" : "1");
+    }
+    return seen > kFailures;
+  }, 400);
+  ASSERT_EQ(at.size(), size_t(kFailures + 1));
+  const double expect[kFailures] = {1, 2, 4, 8, 16, 32, 64, 64, 64};
+  for (int i = 0; i < kFailures; ++i) EXPECT_NEAR(at[size_t(i) + 1] - at[size_t(i)], expect[i], 0.1) << "retry " << i;
+  eng->RunSeconds(0.2);
+  EXPECT_FLOAT_EQ(BrivoSDK::GetCash(), 0.23f);
+  eng->RunSeconds(200);
+  EXPECT_EQ(refreshes(), kFailures + 1) << "no more tries once one succeeded";
+}
+
+TEST_F(BrivoSDKTest, EveryConfirmedCreditIsFollowedByOneRefresh) {
+  auto refreshes = [&] {
+    int n = 0;
+    for (auto& c : host->calls) n += c.first == "UpdateUserInfo";
+    return n;
+  };
+  sdk->LaunchEvent(61);
+  sdk->LaunchEvent(62);
+  Answer("OnLaunchEventFinish", "1,4,0.1");
+  EXPECT_EQ(refreshes(), 1);
+  Answer("OnLaunchEventFinish", "0,10005");
+  EXPECT_EQ(refreshes(), 1) << "a refusal credits nothing";
+  // A caller that refreshes in its completion is not doubled.
+  sdk->LaunchEvent(63, [&](bool ok, const CustomEventResult&) {
+    if (ok) sdk->UpdateUserInfo();
+  });
+  Answer("OnLaunchEventFinish", "1,4,0.01");
+  EXPECT_EQ(refreshes(), 2);
 }
 
 TEST_F(BrivoSDKTest, GoodsAnswerFillsTheThreeSets) {

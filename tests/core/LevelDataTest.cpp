@@ -123,17 +123,29 @@ TEST(LevelFile, DamagedRecordsAreSkippedAndReported) {
   LevelData d;
   std::vector<std::string> problems;
   ASSERT_TRUE(LevelData::Parse(j, &d, &problems));
-  ASSERT_EQ(d.circleTemplates.size(), 2u);
+  // A bad template keeps its slot, so every later stage still plays the template authored for it.
+  ASSERT_EQ(d.circleTemplates.size(), 4u);
   EXPECT_EQ(d.circleTemplates[0].totalKnife, 6);
   ASSERT_EQ(d.circleTemplates[0].RandomLevels.size(), 2u);
   EXPECT_EQ(d.circleTemplates[0].RandomLevels[0].KnifeAngles.size(), 2u);
   EXPECT_TRUE(d.circleTemplates[0].RandomLevels[1].AppleAngles.empty());  // the bad layout stands empty
-  EXPECT_EQ(d.circleTemplates[1].name, "BadLeg");
-  ASSERT_EQ(d.circleTemplates[1].RandomRotation.size(), 1u);  // only the good leg
-  EXPECT_FLOAT_EQ(d.circleTemplates[1].RandomRotation[0].z, 45.f);
-  EXPECT_EQ(d.circleTemplates[1].RandomLevels.size(), 1u);  // an empty layout so the target can play
+  for (size_t i : {size_t(1), size_t(3)}) {
+    const CircleTemplate& standIn = d.circleTemplates[i];
+    EXPECT_EQ(standIn.name, "StandIn") << i;
+    EXPECT_FALSE(standIn.isBoss);
+    EXPECT_EQ(standIn.RandomRotation.size(), 1u) << "it turns";
+    ASSERT_EQ(standIn.RandomLevels.size(), 1u);
+    EXPECT_TRUE(standIn.RandomLevels[0].AppleAngles.empty() && standIn.RandomLevels[0].KnifeAngles.empty());
+  }
+  EXPECT_EQ(d.circleTemplates[2].name, "BadLeg");
+  ASSERT_EQ(d.circleTemplates[2].RandomRotation.size(), 1u);  // only the good leg
+  EXPECT_FLOAT_EQ(d.circleTemplates[2].RandomRotation[0].z, 45.f);
+  EXPECT_EQ(d.circleTemplates[2].RandomLevels.size(), 1u);  // an empty layout so the target can play
   EXPECT_GE(problems.size(), 5u);
 
   EXPECT_FALSE(LevelData::Parse(json::parse("[1, 2]"), &d, &problems));
   EXPECT_FALSE(LevelData::Parse(json::parse(R"({"circleTemplates": []})"), &d, &problems));
+  // Stand-ins alone are no level data.
+  EXPECT_FALSE(LevelData::Parse(json::parse(R"({"circleTemplates": [5], "newBossTemplates": [{"name": "B"}]})"), &d,
+                                &problems));
 }

@@ -257,6 +257,32 @@ TEST_F(CoreTest, AwaitingAnotherRoutineAndAFlag) {
   EXPECT_TRUE(after);
 }
 
+struct ChildAndParent : Component {
+  int64_t childEnd = -1, parentOn = -1;
+  bool go = false;
+  Routine Work() {
+    while (!go) co_await NextFrame();
+    childEnd = Time::frameCount();
+  }
+  Routine Caller() {
+    co_await Work();
+    parentOn = Time::frameCount();
+  }
+};
+
+// The parent used to carry on a frame after its child ended, so for one frame the child's work
+// was done and the parent's next step (removing a task's record) had not happened.
+TEST_F(CoreTest, AParentCarriesOnInTheFrameItsChildEnds) {
+  auto* c = GameObject::Create("c")->AddComponent<ChildAndParent>();
+  eng->Step();
+  c->StartCoroutine(c->Caller());
+  eng->RunFrames(3);
+  c->go = true;
+  eng->Step();
+  EXPECT_GE(c->childEnd, 0);
+  EXPECT_EQ(c->parentOn, c->childEnd);
+}
+
 struct SelfStopper : Component {
   int n = 0;
   Routine Loop() {

@@ -102,6 +102,33 @@ TEST_F(SettingsTest, MalformedOrMissingFileIsLoggedAndIgnoredWhole) {
   }
 }
 
+// A settings file nested 100,000 levels deep used to overflow the stack while it was read.
+TEST_F(SettingsTest, ADocumentNestedTooDeepIsRefusedWithAClearError) {
+  Write("settings.json", R"({"c.d": "base"})");
+  const int kDeep = 100'000;
+  std::string deep = R"({"c.d": "extra", "x": )";
+  for (int i = 0; i < kDeep; ++i) deep += R"({"a":)";
+  deep += "1";
+  deep += std::string(size_t(kDeep), '}');
+  deep += "}";
+  Write("deep.json", deep);
+  std::string arrays = R"({"x": )" + std::string(size_t(kDeep), '[') + std::string(size_t(kDeep), ']') + "}";
+  Write("arrays.json", arrays);
+  for (const char* name : {"deep.json", "arrays.json"}) {
+    SCOPED_TRACE(name);
+    Log::TakeCaptured();
+    Settings s(dir + "/" + name);
+    const std::string log = Log::TakeCaptured();
+    EXPECT_NE(log.find("nests deeper than"), std::string::npos) << log;
+    EXPECT_EQ(s.GetString("c.d"), "base") << "the file is ignored as a whole";
+    EXPECT_FALSE(s.Has("x"));
+  }
+  // Ordinary nesting still reads as dotted keys.
+  Write("nested.json", R"({"brivo": {"country": {"code": "DE"}}})");
+  Settings ok(dir + "/nested.json");
+  EXPECT_EQ(ok.GetString("brivo.country.code"), "DE");
+}
+
 // The shipped file must stay a valid JSON object as keys are added to it.
 TEST_F(SettingsTest, ShippedSettingsFileLoads) {
   unsetenv("KNIFE_DATA_DIR");

@@ -2,6 +2,8 @@
 // order, failures from the settings, cached figures, and calls a broken caller might make.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "cashout/BrivoSDK.h"
 #include "cashout/CompanySDKInterfacesBrivo.h"
 #include "engine/Input.h"
@@ -40,6 +42,63 @@ TEST_F(BrivoHostTest, NothingWorksBeforeTheStartUpCall) {
   eng->RunSeconds(0.5);
   EXPECT_EQ(got, (std::vector<bool>{false, false}));
   EXPECT_TRUE(brivo->service().Credits().empty());
+}
+
+// The not-ready code used to be lost under a generic "0" for every request.
+TEST_F(BrivoHostTest, ALaunchBeforeTheStartUpCallAnswersNotReady) {
+  int32_t code = 0;
+  sdk->LaunchEvent(61, [&](bool ok, const CustomEventResult& r) { code = ok ? 1 : r.ErrorCode; });
+  eng->RunSeconds(0.5);
+  EXPECT_EQ(code, CustomEventResult::NO_AVAILABLE_DATA);
+}
+
+// A real service settles every request it received; the client's next refresh shows the credit.
+TEST_F(BrivoHostTest, AnEventTheAppDidNotLiveToHearIsPaidAndShownAfterTheRestart) {
+  Start();
+  eng->settings().Set("brivo.latency_seconds", "5");
+  sdk->LaunchEvent(61);
+  eng->RunSeconds(0.5);
+  ASSERT_EQ(brivo->service().Credits().size(), 1u);
+  // The app stops before the answer: a new host library starts on the same ledger.
+  RegisterHosts();
+  brivo = host::BrivoHost::Current();
+  auto rows = brivo->service().Credits();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].status, "answered");
+  EXPECT_EQ(rows[0].answer, "1,4,0.1");
+  eng->settings().Set("brivo.latency_seconds", "0.05");
+  Start();
+  sdk->UpdateUserInfo();
+  eng->RunSeconds(0.5);
+  EXPECT_FLOAT_EQ(BrivoSDK::GetCash(), 0.1f);
+}
+
+// A damaged ledger: the service is down, and the client keeps showing what it last knew.
+TEST_F(BrivoHostTest, ADamagedLedgerNeverOverwritesTheShownBalance) {
+  Start();
+  brivo->service().SetPayout(90, {4, 1.9, 0, 0, 0});
+  sdk->LaunchEvent(90);
+  SettleAnswers();
+  ASSERT_FLOAT_EQ(BrivoSDK::GetCash(), 1.9f);
+  const std::string user = Bridge::GetBrivoUserId();
+  eng->host().Unregister(host::BrivoHost::kClassName);  // closes the ledger
+  {
+    std::fstream f(eng->saveDir() + "/ledger.sqlite3", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4096 * 2);
+    const std::string junk(4096 * 3, '\x5a');
+    f.write(junk.data(), std::streamsize(junk.size()));
+  }
+  RegisterHosts();
+  brivo = host::BrivoHost::Current();
+  EXPECT_FALSE(brivo->service().ok());
+  Start();
+  EXPECT_FALSE(Bridge::IsSDKReady());
+  std::vector<bool> got;
+  sdk->UpdateUserInfo([&](bool ok) { got.push_back(ok); });
+  eng->RunSeconds(3);
+  EXPECT_EQ(got, std::vector<bool>{false});
+  EXPECT_FLOAT_EQ(BrivoSDK::GetCash(), 1.9f);
+  EXPECT_EQ(Bridge::GetBrivoUserId(), "-1") << "no new account";
 }
 
 TEST_F(BrivoHostTest, AnswersComeAfterTheLatencyAndInTheOrderAsked) {

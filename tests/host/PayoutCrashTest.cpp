@@ -88,7 +88,7 @@ TEST(PayoutCrash, KilledWhilePayingOutNoCreditIsLostOrPaidTwice) {
   auto [launched, told] = testutil::ReadJournal(journalPath);
   ASSERT_GT(told.size(), 50u) << "the runs were killed before paying anything";
 
-  // A restart: the stand-in sets aside what the killed runs left unanswered.
+  // A restart: the stand-in settles what the killed runs sent but did not live to hear.
   engine::Engine e(Config(dir));
   e.settings().Set("brivo.latency_seconds", "0");
   host::RegisterAll(e);
@@ -103,7 +103,7 @@ TEST(PayoutCrash, KilledWhilePayingOutNoCreditIsLostOrPaidTwice) {
     ++li;
   }
   EXPECT_LE(launched.size() - rows.size(), size_t(kKills));
-  for (const auto& row : rows) EXPECT_NE(row.status, "pending");
+  for (const auto& row : rows) EXPECT_EQ(row.status, "answered") << "row " << row.seq << " was never settled";
 
   // Every answer a run was told is in the ledger, in order, with the same text; every success
   // told of is a credit.
@@ -120,6 +120,9 @@ TEST(PayoutCrash, KilledWhilePayingOutNoCreditIsLostOrPaidTwice) {
   CompanySDKInterfacesBrivo::Android::Init("468", "460", 544, 1, "K", "S", false, false, "K", "S");
   e.RunSeconds(0.5);
   EXPECT_FLOAT_EQ(BrivoSDK::GetCash(), float(service.Cash()));
+  int64_t credited = 0;
+  for (const auto& row : rows) credited += row.kind == 4 ? row.amount : 0;
+  EXPECT_EQ(service.CashMicros(), credited) << "the balance is every settled credit, those never heard of included";
   EXPECT_FLOAT_EQ(RewardCtrl::GetMyMoneyUS(), float(service.Cash()));
   std::cout << "[ kills survived ] " << survived << " of " << kKills << ", " << rows.size() << " events in the ledger, "
             << told.size() << " answers confirmed to the game" << std::endl;

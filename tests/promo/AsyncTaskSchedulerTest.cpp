@@ -97,6 +97,26 @@ TEST_F(SchedulerTest, SameKeyJoinsTheRunningChainAndIsServedByOneRun) {
   EXPECT_EQ(d->runs, 1);
 }
 
+// A request for a key whose work has just ended used to join the chain that was already served,
+// and was never completed; it must start a run of its own.
+TEST_F(SchedulerTest, ASameKeyRequestRightAfterTheWorkEndsGetsARunOfItsOwn) {
+  auto a = Make("img://2", "A");
+  ASSERT_TRUE(a->StartTask());
+  eng->RunFrames(3);
+  a->finish = true;
+  eng->Step();
+  ASSERT_GE(a->endFrame, 0);
+  EXPECT_EQ(a->clearFrame, a->endFrame) << "the record goes in the frame the work ends";
+  EXPECT_FALSE(S().IsRegistered("img://2"));
+  auto b = Make("img://2", "B");
+  ASSERT_TRUE(b->StartTask());
+  EXPECT_EQ(b->runs, 1) << "a fresh run, not a place in a finished chain";
+  EXPECT_EQ(a->duplicatedTask(), nullptr);
+  b->finish = true;
+  StepUntil([&] { return !S().IsRegistered("img://2"); });
+  EXPECT_EQ(*log, (Events{"clear A", "clear B"}));
+}
+
 TEST_F(SchedulerTest, UniqueRequestForARegisteredKeyIsDropped) {
   auto a = Make("k", "A"), b = Make("k", "B");
   a->StartTask();

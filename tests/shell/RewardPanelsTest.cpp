@@ -6,6 +6,8 @@
 #include "cashout/CompanySDKInterfacesBrivo.h"
 #include "engine/Prefs.h"
 #include "engine/Time.h"
+#include "host/BrivoHost.h"
+#include "host/BrivoService.h"
 #include "rewards/DailyRewardCtrl.h"
 #include "rewards/DataMgr.h"
 #include "rewards/FirstRewardUI.h"
@@ -145,6 +147,49 @@ TEST_F(DailyPanel, ClaimRunsTheEventOnceShowsTheMoneyAndFliesItHome) {
   EXPECT_FALSE(star->gameObject()->activeSelf());
   EXPECT_TRUE(panel->IsCellLit(1)) << "effects come back as they were";
   EXPECT_FALSE(panel->IsCellLit(0));
+}
+
+// A claim that lifted the balance over the tier-2 line used to turn the next lit cell into a claim
+// of the other tier's row, which pays nothing, and the claim was used up all the same.
+TEST_F(DailyPanel, EachClaimPaysWhatItsCellShowedWhenTheBalanceMovesTheTier) {
+  {
+    host::BrivoService ledger(eng->saveDir() + "/ledger.sqlite3", {}, [] { return int64_t(1'710'000'000'000); });
+    ledger.SetPayout(900, {4, 15.5, 0, 0, 0});
+    ASSERT_EQ(ledger.Settle(ledger.RecordLaunch(900), false), "1,4,15.5");
+  }
+  Open(12, 12);
+  ASSERT_EQ(DailyRewardCtrl::GetRewardType(), 1);
+  Seconds(0.3);
+  ASSERT_TRUE(panel->IsCellLit(0));
+  ASSERT_TRUE(panel->IsCellLit(1));
+  const int lv5 = DailyRewardCtrl::GetLevelRewardEvent(5), lv10 = DailyRewardCtrl::GetLevelRewardEvent(10);
+  panel->OnClickReward(1);  // LV10: 15.50 + 0.30 is over 15.67
+  SettleAnswers();
+  ASSERT_EQ(DailyRewardCtrl::GetRewardType(), 2) << "the balance moved the player into the other tier";
+  panel->OnClickReward(0);  // LV5, lit when the panel was drawn
+  SettleAnswers();
+  EXPECT_EQ(answers, (std::vector<std::pair<int, bool>>{{lv10, true}, {lv5, true}}));
+  EXPECT_EQ(Prefs::GetString("today_reward_list"), "10;5;");
+  EXPECT_NEAR(host::BrivoHost::Current()->service().Cash(), 15.5 + 0.3 + 0.2, 1e-9);
+}
+
+TEST_F(DailyPanel, AClaimWhoseEventCouldNotBeSentIsNotUsedUp) {
+  Open(12, 12);
+  Seconds(0.3);
+  ASSERT_TRUE(panel->IsCellLit(0));
+  eng->host().Unregister(CompanySDKInterfacesBrivo::kHostClass);  // the host library is gone
+  panel->OnClickReward(0);
+  EXPECT_TRUE(PropCtrl::s_TodayRewardList.empty());
+  EXPECT_FALSE(Prefs::HasKey("today_reward_list") && !Prefs::GetString("today_reward_list").empty());
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0].second);
+  RegisterHosts();
+  CompanySDKInterfacesBrivo::Android::Init("468", "460", 544, 1, "K", "S", false, false, "K", "S");
+  Seconds(0.5);
+  panel->OnClickReward(0);  // the cell can still be claimed once the service is back
+  SettleAnswers();
+  EXPECT_EQ(PropCtrl::s_TodayRewardList, std::vector<int>{5});
+  EXPECT_TRUE(answers.back().second);
 }
 
 TEST_F(DailyPanel, ANewRewardDayRebuildsThePanelWithinASecond) {

@@ -1,6 +1,8 @@
 // Event dispatch with lifetime-bound listeners, pooled messages, object and component pools.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/Engine.h"
 #include "tests/common/EngineFixture.h"
 #include "util/ComponentPool.h"
@@ -113,6 +115,27 @@ TEST(MessageTest, RecycledTwiceEntersThePoolOnce) {
   again->Recycle();
 }
 
+// With the pool full, the first recycle drops the message; the second used to read it after it
+// was deleted.
+TEST(MessageTest, RecycledTwiceWithThePoolFullDoesNothingTheSecondTime) {
+  auto& pool = Message::Pool();
+  std::vector<Message*> held;
+  for (int i = 0; i < Message::kPoolLimit + 1; ++i) held.push_back(Message::Obtain(i, {}));
+  for (int i = 0; i < Message::kPoolLimit; ++i) held[size_t(i)]->Recycle();
+  ASSERT_EQ(pool.poolCount(), Message::kPoolLimit);
+  Message* last = held.back();
+  const int releases = pool.releaseCount();
+  last->Recycle();  // no room: dropped
+  last->Recycle();
+  EXPECT_EQ(pool.releaseCount(), releases + 1);
+  EXPECT_EQ(pool.poolCount(), Message::kPoolLimit);
+  EXPECT_FALSE(last->inUse());
+  // Nothing is handed out twice afterwards.
+  std::set<Message*> out;
+  for (int i = 0; i < Message::kPoolLimit + 2; ++i) EXPECT_TRUE(out.insert(Message::Obtain(i, {})).second);
+  for (Message* m : out) m->Recycle();
+}
+
 TEST(MessageTest, FromJsonIsNotPooledAndToleratesBadText) {
   auto m = Message::Obtain(std::string(R"({"what":5,"arg1":-2,"arg2":"x","extra":"hi"})"));
   EXPECT_EQ(m->what, 5);
@@ -162,7 +185,8 @@ TEST(ObjectPoolTest, LimitKeepsTwoAndLaterAcquisitionsMakeOneMore) {
   EXPECT_EQ(pool.newCount(), 4) << "two reused, one new";
   EXPECT_EQ(x, b) << "the last released is the first reused";
   EXPECT_EQ(y, a);
-  EXPECT_EQ(z->id, 4);
+  EXPECT_EQ(z, c) << "the dropped element is made ready again before the manager makes another";
+  EXPECT_EQ(m->made, 3);
   EXPECT_EQ(x->next, nullptr);
   EXPECT_EQ(pool.acquireCount(), 6);
   EXPECT_EQ(pool.releaseCount(), 3);
