@@ -54,7 +54,12 @@ BrivoHost::BrivoHost(engine::Engine& e, std::function<int64_t()> nowMs) : engine
   c.scale = st.GetDouble("brivo.scale", 1);
   c.localCurrency = st.GetDouble("brivo.local_currency", 1);
   rng_.seed(uint64_t(st.GetInt("brivo.seed", 1)));
-  service_ = std::make_unique<BrivoService>(e.saveDir() + "/ledger.sqlite3", c, nowMs ? nowMs : SystemMs);
+  // brivo.day_offset moves the service's clock by whole days, so soak runs can start each run on
+  // a new service day and the day limits do not stop the payouts.
+  const int64_t offsetMs = int64_t(st.GetInt("brivo.day_offset", 0)) * 86'400'000;
+  if (!nowMs) nowMs = SystemMs;
+  if (offsetMs) nowMs = [clock = std::move(nowMs), offsetMs] { return clock() + offsetMs; };
+  service_ = std::make_unique<BrivoService>(e.saveDir() + "/ledger.sqlite3", c, nowMs);
   if (int n = service_->SettlePending())
     engine::Log::warn("cash-reward service: settled", n, "events received before the app last stopped");
   // The lucky draw's prizes are configured from its table when the game ships one.
