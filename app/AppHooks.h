@@ -21,6 +21,7 @@ struct Options {
   bool continues = false;
   int width = 540, height = 960;
   bool quiet = false;
+  bool listNames = false;  // print what can be clicked when the run ends
 };
 
 int Run(const Options& opt);

@@ -3,6 +3,7 @@
 
 #include "app/AppHooks.h"
 #include "engine/Engine.h"
+#include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Render.h"
@@ -75,6 +76,7 @@ int Run(const Options& opt) {
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
 
   bool ok = true;
+  if (opt.listNames) engine::InputScript::PrintClickables(eng);
   if (!opt.screenshot.empty()) {
     if (!eng.renderer().SaveScreenshot(opt.screenshot)) {
       std::fprintf(stderr, "knife: could not write screenshot %s\n", opt.screenshot.c_str());

@@ -34,6 +34,8 @@ const char* kUsage =
     "  --continues         the bot accepts continue offers\n"
     "  --width W --height H   window or screenshot size in pixels (default 540x960)\n"
     "  --quiet             no debug log lines\n"
+    "  --list-names        when the run ends, print the names of what can be clicked on the\n"
+    "                      screen (for \"click NAME\" lines of --input scripts)\n"
     "  --help              this text\n";
 
 // Whole numbers in [lo, hi], written in full: "4294967296" for an int, "12x", " 5" and an
@@ -133,6 +135,8 @@ int main(int argc, char** argv) {
       opt.height = int(whole("--height", kMinSize, kMaxSize));
     } else if (a == "--quiet") {
       opt.quiet = true;
+    } else if (a == "--list-names") {
+      opt.listNames = true;
     } else {
       std::fprintf(stderr, "knife: unknown option %s\n%s", a.c_str(), kUsage);
       return 2;

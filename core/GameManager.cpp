@@ -1,5 +1,7 @@
 #include "core/GameManager.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -85,6 +87,8 @@ float GameManager::ScreenHeight() {
   engine::Camera* cam = engine::Camera::main();
   return cam ? cam->orthographicSize * 2.f : 0.f;
 }
+
+float GameManager::PlayWidth() { return std::min(ScreenWidth(), ScreenHeight() * 9.f / 16.f); }
 
 float GameManager::ScreenWidth() {
   engine::Camera* cam = engine::Camera::main();

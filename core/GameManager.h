@@ -59,6 +59,10 @@ class GameManager : public engine::Component {
   // The camera's view in world units: visible height and width; 0 without a main camera.
   static float ScreenHeight();
   static float ScreenWidth();
+  // Width of the play area, world units: the screen's, but never wider than a 9:16 phone's of
+  // the same height, so on tablets and in landscape windows the target keeps its phone size and
+  // stays clear of the HUD above it.
+  static float PlayWidth();
 
  private:
   static int _score;

@@ -152,7 +152,7 @@ void GamePlayManager::SpawnCircle() {
   obj->transform().SetLocalPosition({0, 0});
   obj->transform().SetLocalRotation(0);
   // Entrance: from a fifth of its size, bouncing to half the screen's width at most.
-  float w = GameManager::ScreenWidth();
+  float w = GameManager::PlayWidth();
   float b = 0;
   if (SpriteRenderer* sr = c->spriteRenderer.get()) b = sr->drawSize().x;
   float m = b > 0 ? std::min(w * 0.5f / b, 1.f) : 1.f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -109,8 +110,20 @@ bool InputScript::Parse(const std::string& text, InputScript* out, std::string* 
     } else if (verb == "down" || verb == "move" || verb == "up") {
       if (coords(false) < 0) return fail(verb + " takes two numbers X Y");
       a.kind = verb == "down" ? InputAction::Kind::Down : verb == "move" ? InputAction::Kind::Move : InputAction::Kind::Up;
+    } else if (verb == "resize") {
+      if (coords(false) < 0 || a.pos.x < 1 || a.pos.y < 1 || a.pos.x > 16384 || a.pos.y > 16384)
+        return fail("resize takes a width and a height in pixels");
+      a.kind = InputAction::Kind::Resize;
+    } else if (verb == "shot") {
+      size_t at = line.find("shot");
+      a.name = Trim(line.substr(at + 4));
+      if (a.name.empty()) return fail("shot needs a file name");
+      a.kind = InputAction::Kind::Shot;
+    } else if (verb == "names") {
+      if (tok.size() != 2) return fail("names takes nothing after it");
+      a.kind = InputAction::Kind::Names;
     } else {
-      return fail("unknown action '" + verb + "' (tap, click, back, down, move or up)");
+      return fail("unknown action '" + verb + "' (tap, click, back, down, move, up, resize, shot or names)");
     }
     result.actions.push_back(std::move(a));
   }
@@ -191,7 +204,19 @@ void InputScript::Perform(Engine& e, const InputAction& a) {
     case InputAction::Kind::Down: Down(e, a.pos); break;
     case InputAction::Kind::Move: Move(e, a.pos); break;
     case InputAction::Kind::Up: Up(e, a.pos); break;
+    case InputAction::Kind::Resize: e.renderer().Resize(int(a.pos.x), int(a.pos.y)); break;
+    case InputAction::Kind::Shot:
+      if (!e.renderer().SaveScreenshot(a.name)) Log::warn("input script: no screenshot written to", a.name);
+      break;
+    case InputAction::Kind::Names: PrintClickables(e); break;
   }
+}
+
+void InputScript::PrintClickables(Engine& e) {
+  std::printf("clickable at %.2fs (%dx%d):\n", e.time().unscaledTime(), e.renderer().width(), e.renderer().height());
+  for (const UI::Clickable& c : UI::Clickables())
+    std::printf("  %-22s %6.0f %6.0f\n", c.name.c_str(), double(c.canvasPos.x), double(c.canvasPos.y));
+  std::fflush(stdout);
 }
 
 }  // namespace engine

@@ -11,6 +11,9 @@
 //   4.0 down 100 200   press, drag, release
 //   4.1 move 150 200
 //   4.2 up 150 200
+//   5.0 resize 1920 1080   the window (or off-screen target) becomes 1920 x 1080 pixels
+//   5.5 shot out/wide.png  a PNG of what is on screen (the path as written, from the working folder)
+//   6.0 names          prints what can be clicked now ("click NAME" targets), one a line
 //   # a comment (anywhere on a line); blank lines are fine
 //
 // A tap is a press in one frame and the release in the next.
@@ -24,11 +27,11 @@ namespace engine {
 class Engine;
 
 struct InputAction {
-  enum class Kind { Tap, TapCenter, Click, Back, Down, Move, Up };
+  enum class Kind { Tap, TapCenter, Click, Back, Down, Move, Up, Resize, Shot, Names };
   double time = 0;  // seconds from the start of the replay
   Kind kind = Kind::Tap;
-  Vec2 pos;          // canvas units (Tap, Down, Move, Up)
-  std::string name;  // Click
+  Vec2 pos;          // canvas units (Tap, Down, Move, Up); pixels (Resize)
+  std::string name;  // Click; the file (Shot)
   int line = 0;      // source line, for messages
 };
 
@@ -55,6 +58,9 @@ class InputScript {
   static void Down(Engine& e, Vec2 canvasPos);
   static void Move(Engine& e, Vec2 canvasPos);
   static void Up(Engine& e, Vec2 canvasPos);
+
+  // Prints the names of what can be clicked now and where (canvas units), one a line.
+  static void PrintClickables(Engine& e);
 
   // Performs one action now (what the replay does at the action's time).
   static void Perform(Engine& e, const InputAction& a);

@@ -148,6 +148,43 @@ void Renderer::RefreshSize() {
   }
 }
 
+bool Renderer::Resize(int w, int h) {
+  if (w < 1 || h < 1) {
+    Log::warn("renderer: cannot resize to", w, "x", h);
+    return false;
+  }
+  switch (backend_) {
+    case Backend::Window:
+      SDL_SetWindowSize(window_, w, h);
+      RefreshSize();
+      break;
+    case Backend::Offscreen: {
+      SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+      SDL_Renderer* r = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+      if (!r) {
+        Log::error("renderer: cannot make a", w, "x", h, "surface:", SDL_GetError());
+        if (surface) SDL_FreeSurface(surface);
+        return false;
+      }
+      // Textures belong to the renderer that made them: they are made again on the new one.
+      if (sdl_) {
+        Texture::ReleaseAllFor(sdl_);
+        SDL_DestroyRenderer(sdl_);
+      }
+      if (target_) SDL_FreeSurface(target_);
+      sdl_ = r;
+      target_ = surface;
+      width_ = w;
+      height_ = h;
+      break;
+    }
+    default:
+      width_ = w;
+      height_ = h;
+  }
+  return true;
+}
+
 std::string Renderer::rendererName() const {
   SDL_RendererInfo info;
   if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && info.name) return info.name;

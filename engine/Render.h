@@ -83,6 +83,10 @@ class Renderer {
   void Render();
   // Draws the current scene and writes it as a PNG. False (and a log line) without pixels.
   bool SaveScreenshot(const std::string& path);
+  // Resizes the target to w x h pixels: a window as if the player dragged its edge (the layout
+  // follows from the next frame), an off-screen surface at once (it starts blank). False and a
+  // log line for a size below 1 or a surface that cannot be made (the old one stays).
+  bool Resize(int w, int h);
   // Target size in pixels (a resized window reports its new size).
   int width() const { return width_; }
   int height() const { return height_; }

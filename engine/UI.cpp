@@ -95,7 +95,16 @@ Frame ChildFrame(const Frame& parent, const GameObject* child, const RectTransfo
   Frame f;
   f.canvas = parent.canvas;
   f.pixelsPerUnit = parent.pixelsPerUnit;
-  const Rect& P = parent.rect;
+  Rect P = parent.rect;
+  if (rt && rt->fillScreen) {
+    // The whole screen in the parent's units (parents of backdrops are not turned).
+    Engine* e = Eng();
+    Affine inv;
+    if (e && parent.toScreen.Invert(&inv)) {
+      Vec2 a = inv({0, 0}), b = inv({float(e->renderer().width()), float(e->renderer().height())});
+      P = {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+    }
+  }
   Vec2 pivotPos;
   const Transform& t = child->transform();
   if (rt) {
@@ -146,9 +155,11 @@ bool CanvasRootFrame(Canvas* c, Frame* out) {
   } else {
     float w = float(e->renderer().width()), h = float(e->renderer().height());
     float s = c->scaleFactor();
-    Vec2 size{w / s, h / s};
+    Rect area{0, 0, w, h};
+    if (auto* scaler = Live<CanvasScaler>(obj)) area = scaler->AreaFor(w, h);
+    Vec2 size{area.w / s, area.h / s};
     f.rect = {-size.x / 2, -size.y / 2, size.x, size.y};
-    f.toScreen = Affine{s, 0, 0, s, w / 2, h / 2};
+    f.toScreen = Affine{s, 0, 0, s, area.x + area.w / 2, area.y + area.h / 2};
     f.pixelsPerUnit = s;
   }
   *out = f;
@@ -427,6 +438,26 @@ Graphic* EventSystem::Raycast(Vec2 screen) {
   return top;
 }
 
+std::vector<DrawnElement> EventSystem::Elements() {
+  std::vector<DrawnElement> out;
+  auto fn = [&](GameObject* obj, const NodeInfo& n, const WalkState& st) {
+    if (!n.rt && !n.canvas) return;
+    DrawnElement d;
+    d.object = obj;
+    d.screenRect = ScreenBounds(st.frame, st.frame.rect);
+    d.pixelsPerUnit = std::sqrt(std::fabs(st.frame.toScreen.Det()));
+    d.alpha = st.alpha;
+    d.interactable = st.interactable;
+    d.blocksRaycasts = st.blocks;
+    d.clipped = st.clipping;
+    d.clip = st.clip;
+    d.canvas = CanvasOf(obj);
+    out.push_back(d);
+  };
+  for (Canvas* c : DrawOrder()) WalkCanvas(c, fn);
+  return out;
+}
+
 GameObject* EventSystem::FindActiveByName(const std::string& name) {
   GameObject* found = nullptr;
   auto fn = [&](GameObject* obj, const NodeInfo&, const WalkState&) {
@@ -656,15 +687,59 @@ float MainScale() {
 }
 }  // namespace
 
-Vec2 CanvasSize() {
+namespace {
+// The screen area the main canvas covers (the whole screen unless it is pillarboxed).
+Rect MainArea() {
   Engine* e = Eng();
-  if (!e) return {1080, 1920};
+  if (!e) return {0, 0, 1080, 1920};
+  const float w = float(e->renderer().width()), h = float(e->renderer().height());
+  if (Canvas* c = MainCanvas())
+    if (auto* scaler = Live<CanvasScaler>(c->gameObject())) return scaler->AreaFor(w, h);
+  return {0, 0, w, h};
+}
+}  // namespace
+
+Vec2 CanvasSize() {
+  if (!Eng()) return {1080, 1920};
+  const Rect a = MainArea();
   float s = MainScale();
-  return {float(e->renderer().width()) / s, float(e->renderer().height()) / s};
+  return {a.w / s, a.h / s};
 }
 
-Vec2 ScreenToCanvas(Vec2 p) { return p / MainScale(); }
-Vec2 CanvasToScreen(Vec2 p) { return p * MainScale(); }
+// Canvas units count from the bottom-left corner of the main canvas's area, so scripted taps
+// land on the same buttons in a pillarboxed window.
+Vec2 ScreenToCanvas(Vec2 p) {
+  const Rect a = MainArea();
+  return (p - Vec2{a.x, a.y}) / MainScale();
+}
+Vec2 CanvasToScreen(Vec2 p) {
+  const Rect a = MainArea();
+  return p * MainScale() + Vec2{a.x, a.y};
+}
+
+std::vector<DrawnElement> DrawnElements() {
+  EventSystem* es = Events();
+  return es ? es->Elements() : std::vector<DrawnElement>{};
+}
+
+std::vector<Clickable> Clickables() {
+  std::vector<Clickable> out;
+  EventSystem* es = Events();
+  if (!es) return out;
+  for (const DrawnElement& d : es->Elements()) {
+    auto* sel = d.object->GetComponent<Selectable>();
+    if (!sel || !sel->isActiveAndEnabled() || !sel->interactable || !d.interactable || !d.blocksRaycasts) continue;
+    Vec2 centre;
+    if (!ScreenCenterOf(d.object, &centre)) continue;
+    // Reachable: what the pointer would hit there is the control or a part of it.
+    Graphic* hit = es->Raycast(centre);
+    bool mine = false;
+    for (const GameObject* o = hit ? hit->gameObject() : nullptr; o && !mine; o = o->parentObject())
+      mine = o == d.object;
+    if (mine) out.push_back({d.object->name(), ScreenToCanvas(centre)});
+  }
+  return out;
+}
 
 GameObject* FindActiveByName(const std::string& name) {
   EventSystem* es = Events();

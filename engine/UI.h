@@ -7,6 +7,7 @@
 // pointer; a press and a release on the same button is a click. Game code asks
 // UI::IsPointerOverUI() so a tap on a button does not also act on the game behind it.
 #include <string>
+#include <vector>
 
 #include "engine/Math.h"
 #include "engine/UICanvas.h"
@@ -40,6 +41,30 @@ Vec2 CanvasToScreen(Vec2 canvas);
 GameObject* FindActiveByName(const std::string& name);
 // Centre of a UI object's rectangle in screen pixels (origin bottom-left); false if not on UI.
 bool ScreenCenterOf(const GameObject* obj, Vec2* screen);
+
+// One element of the UI as the canvas pass draws it, for layout checks and tools. Listed in
+// drawing order (later lies on top); only active objects under active, drawn canvases.
+struct DrawnElement {
+  GameObject* object = nullptr;
+  Rect screenRect;            // axis-aligned box, screen pixels, origin bottom-left
+  float pixelsPerUnit = 1;    // screen pixels per local unit (canvas scale times object scales)
+  float alpha = 1;            // product of the canvas groups above (not the graphic's own colour)
+  bool interactable = true;   // the groups above let controls be used
+  bool blocksRaycasts = true;
+  bool clipped = false;       // inside a RectMask2D: only `clip` of it is drawn
+  Rect clip;
+  Canvas* canvas = nullptr;   // the canvas it is drawn with
+};
+std::vector<DrawnElement> DrawnElements();
+
+// What a player can click now: every active, interactable button or toggle that is the topmost
+// thing under its own centre. `canvasPos` is that centre in canvas units of the main canvas (the
+// units of "tap X Y" in input scripts).
+struct Clickable {
+  std::string name;
+  Vec2 canvasPos;
+};
+std::vector<Clickable> Clickables();
 
 // Builders for scenes made in code (what an editor would have made).
 // A screen-space canvas with a 1080 x 1920 scaler.

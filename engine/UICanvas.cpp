@@ -54,7 +54,17 @@ std::unique_ptr<Component> Canvas::Clone() const {
 
 // ---------------------------------------------------------------- CanvasScaler
 
-float CanvasScaler::ScaleFor(float w, float h) const {
+Rect CanvasScaler::AreaFor(float w, float h) const {
+  if (maxAspect > 0 && h > 0 && w / h > maxAspect) {
+    const float aw = h * maxAspect;
+    return {(w - aw) / 2, 0, aw, h};
+  }
+  return {0, 0, w, h};
+}
+
+float CanvasScaler::ScaleFor(float sw, float sh) const {
+  const Rect a = AreaFor(sw, sh);
+  const float w = a.w, h = a.h;
   if (w <= 0 || h <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
   float m = Mathf::Clamp01(matchWidthOrHeight);
   float lw = std::log(w / referenceResolution.x), lh = std::log(h / referenceResolution.y);
@@ -66,6 +76,7 @@ std::unique_ptr<Component> CanvasScaler::Clone() const {
   auto c = std::make_unique<CanvasScaler>();
   c->referenceResolution = referenceResolution;
   c->matchWidthOrHeight = matchWidthOrHeight;
+  c->maxAspect = maxAspect;
   return c;
 }
 
@@ -167,6 +178,7 @@ std::unique_ptr<Component> RectTransform::Clone() const {
   c->pivot = pivot;
   c->anchoredPosition = anchoredPosition;
   c->sizeDelta = sizeDelta;
+  c->fillScreen = fillScreen;
   return c;
 }
 

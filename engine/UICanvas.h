@@ -52,13 +52,20 @@ class Canvas : public Component {
 
 // Scales a screen-space canvas to the screen: scale = exp(lerp(log(w / refW), log(h / refH),
 // matchWidthOrHeight)), so match 0 keeps the reference width across the screen, 1 the height.
+//
+// maxAspect > 0 pillarboxes the canvas: on a screen wider than maxAspect (width / height) the
+// canvas covers only a centred area of that shape, so a portrait layout keeps its proportions in
+// a landscape window. Elements with RectTransform::fillScreen still reach the window's edges.
 class CanvasScaler : public Component {
  public:
   Vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0;  // 0 = match width, 1 = match height
+  float maxAspect = 0;           // 0 = the whole screen, whatever its shape
 
-  // The scale for a screen of w x h pixels.
+  // The scale for a screen of w x h pixels (measured on the area the canvas covers).
   float ScaleFor(float w, float h) const;
+  // The part of a w x h pixel screen the canvas covers, pixels, origin bottom-left.
+  Rect AreaFor(float w, float h) const;
   std::unique_ptr<Component> Clone() const override;
 };
 
@@ -74,6 +81,9 @@ class RectTransform : public Component {
   Vec2 pivot{0.5f, 0.5f};
   Vec2 anchoredPosition{0, 0};
   Vec2 sizeDelta{100, 100};
+  // The anchors are taken in the whole screen instead of the parent's rectangle: a backdrop or a
+  // dimming layer of a pillarboxed canvas still covers the window. (Axis-aligned parents only.)
+  bool fillScreen = false;
 
   // Fills the parent (anchors 0..1, no offset, no size change).
   void Stretch();

@@ -10,6 +10,7 @@
 #include "engine/Object.h"
 #include "engine/Texture.h"
 #include "engine/UIEvent.h"
+#include "engine/UI.h"
 
 struct SDL_Renderer;
 
@@ -119,6 +120,7 @@ class EventSystem {
   // Topmost raycast-target graphic under a screen point, or null.
   Graphic* Raycast(Vec2 screen);
   GameObject* FindActiveByName(const std::string& name);
+  std::vector<DrawnElement> Elements();
   void Render(SDL_Renderer* r, int w, int h);
 
   float dragThreshold = 20;  // canvas units of the main canvas before a press becomes a drag

@@ -1,6 +1,7 @@
 #include "home/CanvasHelper.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -34,7 +35,8 @@ void CanvasHelper::Fit() {
   if (!s || !e) return;
   const int w = e->renderer().width(), h = e->renderer().height();
   if (w <= 0 || h <= 0) return;
-  s->matchWidthOrHeight = MatchFor(float(w) / float(h), minAspect, maxAspect, minMatch, maxMatch);
+  const Rect area = s->AreaFor(float(w), float(h));
+  s->matchWidthOrHeight = MatchFor(area.w / area.h, minAspect, maxAspect, minMatch, maxMatch);
 }
 
 CanvasHelper* CanvasHelper::Attach(GameObject* canvasObject) {
@@ -42,11 +44,40 @@ CanvasHelper* CanvasHelper::Attach(GameObject* canvasObject) {
   if (auto* h = canvasObject->GetComponent<CanvasHelper>()) return h;
   auto* h = canvasObject->AddComponent<CanvasHelper>();
   h->canvasScaler = canvasObject->GetComponent<CanvasScaler>();
+  if (CanvasScaler* s = h->canvasScaler.get()) s->maxAspect = kWidestAspect;
   h->Fit();  // right away, so the first frame is laid out for this screen
   return h;
 }
 
 namespace shellui {
+
+void CoverScreen::Fit() {
+  auto* rt = GetComponent<RectTransform>();
+  auto* img = GetComponent<Image>();
+  Engine* e = Engine::currentOrNull();
+  Canvas* c = rt ? rt->canvas() : nullptr;
+  if (!rt || !e || !c) return;
+  const float ppu = c->scaleFactor();
+  if (ppu <= 0) return;
+  const float w = float(e->renderer().width()) / ppu, h = float(e->renderer().height()) / ppu;
+  float aspect = w / h;
+  if (img && img->sprite) {
+    const Rect& px = img->sprite->rect;
+    if (px.w > 0 && px.h > 0) aspect = px.w / px.h;
+  }
+  // Centred on the window, big enough along both axes.
+  Vec2 size = w / h > aspect ? Vec2{w, w / aspect} : Vec2{h * aspect, h};
+  rt->fillScreen = true;
+  rt->anchorMin = rt->anchorMax = rt->pivot = {0.5f, 0.5f};
+  rt->sizeDelta = size;
+  rt->anchoredPosition = {0, 0};
+}
+
+Image* MakeBackdrop(const std::string& name, GameObject* parent, const std::string& sprite) {
+  Image* img = MakeImage(name, parent, sprite, {1440, 2560});
+  img->gameObject()->AddComponent<CoverScreen>()->Fit();
+  return img;
+}
 
 std::shared_ptr<Sprite> Art(const std::string& name) { return Assets::LoadSprite(name); }
 
@@ -83,6 +114,15 @@ Text* MakeText(const std::string& name, GameObject* parent, const std::string& t
   return t;
 }
 
+void FitOneLine(Text* t, int minSize) {
+  if (!t) return;
+  t->horizontalWrap = false;
+  auto* rt = t->GetComponent<RectTransform>();
+  const float room = rt ? rt->sizeDelta.x : 0;
+  for (float w = t->preferredWidth(); room > 0 && w > room && t->fontSize > minSize; w = t->preferredWidth())
+    t->fontSize = std::max(minSize, std::min(t->fontSize - 1, int(float(t->fontSize) * room / w)));
+}
+
 Button* MakeArtButton(const std::string& name, GameObject* parent, const std::string& sprite, const std::string& label,
                       Vec2 size, Vec2 offset, Vec2 anchor) {
   GameObject* g = UI::CreateElement(name, parent, size, offset, anchor);
@@ -99,7 +139,9 @@ Button* MakeArtButton(const std::string& name, GameObject* parent, const std::st
 
 Image* MakeDim(const std::string& name, GameObject* parent, float alpha) {
   GameObject* g = GameObject::Create(name, parent);
-  g->AddComponent<RectTransform>()->Stretch();
+  auto* rt = g->AddComponent<RectTransform>();
+  rt->Stretch();
+  rt->fillScreen = true;  // also over the side bars of a wide window
   auto* img = g->AddComponent<Image>();
   img->color = Color{0.02f, 0.01f, 0.08f, alpha};
   img->raycastTarget = true;

@@ -18,6 +18,9 @@ class CanvasHelper : public engine::Component {
   // it matches height; minAspect must be below maxAspect.
   float minAspect = 0.5625f;
   float maxAspect = 0.62f;
+  // The widest shape the app's layouts are made for (3:4, a tablet held upright): a wider window
+  // shows the canvases pillarboxed in a centred area of this shape, backdrops filling the rest.
+  static constexpr float kWidestAspect = 0.75f;
   float minMatch = 0;
   float maxMatch = 1;
   engine::CompRef<engine::CanvasScaler> canvasScaler;
@@ -36,6 +39,18 @@ class CanvasHelper : public engine::Component {
 
 // Builders for the shell's panels.
 namespace shellui {
+// Keeps a picture covering the whole window, its proportions kept (the middle shows, the edges
+// of the picture are cut on screens of another shape); backdrops use it.
+class CoverScreen : public engine::Component {
+ public:
+  void Fit();
+
+ protected:
+  void Start() override { Fit(); }
+  void LateUpdate() override { Fit(); }
+};
+// A full-window backdrop picture under `parent` (which must lie straight on a canvas).
+engine::Image* MakeBackdrop(const std::string& name, engine::GameObject* parent, const std::string& sprite);
 // Art under the asset folders ("ui/panel").
 std::shared_ptr<engine::Sprite> Art(const std::string& name);
 // An image element with a sprite (or a solid colour when `sprite` is empty).
@@ -49,6 +64,9 @@ engine::Image* MakePanel(const std::string& name, engine::GameObject* parent, co
 engine::Text* MakeText(const std::string& name, engine::GameObject* parent, const std::string& text, int fontSize,
                        engine::Vec2 size, engine::Vec2 offset = {0, 0}, engine::Color color = engine::Color::White(),
                        engine::Vec2 anchor = {0.5f, 0.5f});
+// Keeps a label on one line inside its box: no wrapping, and a smaller font (down to minSize)
+// when the letters are wider than the box.
+void FitOneLine(engine::Text* t, int minSize = 24);
 // A button drawn with button art ("ui/button_green"), with a centred label.
 engine::Button* MakeArtButton(const std::string& name, engine::GameObject* parent, const std::string& sprite,
                               const std::string& label, engine::Vec2 size, engine::Vec2 offset = {0, 0},

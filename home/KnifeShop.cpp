@@ -369,7 +369,7 @@ KnifeShop* KnifeShop::Create(GameObject* canvas) {
   panel->borderTop = 170;  // keep the title band its own height
   GameObject* p = panel->gameObject();
   shellui::MakeText("title", p, "KNIFE SHOP", 72, {560, 110}, {0, 700}, Color::RGB(255, 222, 89));
-  Button* close = homeui::MakeIconButton("CloseBtn", p, "ui/close", {116, 116}, {462, 742});
+  Button* close = homeui::MakeIconButton("CloseBtn", p, "ui/close", {122, 122}, {458, 738});
 
   // The apples the player can spend, in the title band.
   GameObject* apples = UI::CreateElement("apples", p, {220, 80}, {-350, 700});

@@ -76,8 +76,7 @@ MainMenu* MainMenu::Create(GameObject* canvas) {
   root->AddComponent<RectTransform>()->Stretch();
 
   // Background: the sunburst covers every screen shape from 9:19.5 to 3:4.
-  Image* bg = shellui::MakeImage("background", root, "bg/bg_home", {1440, 2560});
-  (void)bg;
+  shellui::MakeBackdrop("background", root, "bg/bg_home");
 
   // Title.
   GameObject* title = UI::CreateElement("title", root, {1000, 300}, {0, -340}, {0.5f, 1});
@@ -89,7 +88,10 @@ MainMenu* MainMenu::Create(GameObject* canvas) {
   title->transform().SetLocalRotation(-2);
 
   // The turning target with the chosen knife stuck in it.
-  GameObject* target = UI::CreateElement("target", root, {440, 440}, {0, 66});
+  // Midway between the title (from the top) and the play button (from the bottom), and small
+  // enough that its knives clear both on a 9:16 phone.
+  GameObject* target = UI::CreateElement("target", root, {440, 440}, {0, -45});
+  target->transform().SetLocalScale({0.78f, 0.78f});
   Image* shadow = shellui::MakeImage("shadow", target, "ui/circle", {410, 410}, {16, -22});
   shadow->color = Color{0.05f, 0.0f, 0.12f, 0.35f};
   GameObject* wheel = UI::CreateElement("wheel", target, {400, 400});
@@ -137,7 +139,8 @@ MainMenu* MainMenu::Create(GameObject* canvas) {
   Button* ggk = homeui::MakeMenuButton("ggkBtn", ld, "ui/star", "SCRATCH", {0, -200}, {0.5f, 0.5f}, blue, 128);
 
   // Terms of use, a quiet link above the banner strip.
-  GameObject* terms = UI::CreateElement("termsBtn", root, {360, 60}, {0, 196}, {0.5f, 0});
+  // A quiet text, but a full-size tap area.
+  GameObject* terms = UI::CreateElement("termsBtn", root, {420, 122}, {0, 186}, {0.5f, 0});
   terms->AddComponent<Image>()->color = Color::Clear();
   Button* termsBtn = terms->AddComponent<Button>();
   Text* termsText = shellui::MakeText("Text", terms, "Terms of Use", 34, {360, 60}, {}, Color{1, 1, 1, 0.75f});

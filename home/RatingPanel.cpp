@@ -98,7 +98,7 @@ RatingPanel* RatingPanel::Create(GameObject* canvas) {
   panel->borderTop = 170;
   GameObject* p = panel->gameObject();
   shellui::MakeText("title", p, "RATE US", 72, {600, 110}, {0, 350}, Color::RGB(255, 222, 89));
-  Button* close = homeui::MakeIconButton("CloseBtn", p, "ui/close", {112, 112}, {410, 380});
+  Button* close = homeui::MakeIconButton("CloseBtn", p, "ui/close", {122, 122}, {405, 375});
   Text* msg = shellui::MakeText("message", p, "Enjoying the game?\nTap a star to rate it!", 46, {760, 150}, {0, 165});
   msg->bold = false;
 

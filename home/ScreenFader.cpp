@@ -47,7 +47,9 @@ ScreenFader* ScreenFader::Create(GameObject*) {
   GameObject* root = GameObject::Create("ScreenFader", canvas);
   root->AddComponent<RectTransform>()->Stretch();
   GameObject* imgObj = GameObject::Create("fadeImage", root);
-  imgObj->AddComponent<RectTransform>()->Stretch();
+  auto* imgRt = imgObj->AddComponent<RectTransform>();
+  imgRt->Stretch();
+  imgRt->fillScreen = true;
   auto* img = imgObj->AddComponent<Image>();
   img->color = Color{0, 0, 0, 0};
   img->raycastTarget = true;  // no taps reach the scene while it fades

@@ -53,7 +53,7 @@ void SelBtn::UpdateUI() {
 }
 
 SelBtn* SelBtn::Create(const std::string& name, GameObject* parent, Vec2 offset) {
-  const Vec2 size{230, 100};
+  const Vec2 size{230, 122};  // 44 points tall: a thumb's width
   GameObject* g = UI::CreateElement(name, parent, size, offset);
   g->AddComponent<Image>()->color = Color::Clear();
   g->AddComponent<Button>();
@@ -63,7 +63,7 @@ SelBtn* SelBtn::Create(const std::string& name, GameObject* parent, Vec2 offset)
     pill->borderLeft = pill->borderRight = 70;
     pill->borderTop = pill->borderBottom = 50;
     GameObject* o = pill->gameObject();
-    Image* knob = shellui::MakeImage("knob", o, "ui/circle", {70, 70}, {knobX, 5});
+    Image* knob = shellui::MakeImage("knob", o, "ui/circle", {84, 84}, {knobX, 5});
     knob->color = Color{1, 1, 1, 0.95f};
     shellui::MakeText("Text", o, label, 40, {130, 80}, {textX, 5});
     return o;
@@ -196,7 +196,7 @@ SettingUI* SettingUI::Create(GameObject* canvas) {
   panel->borderTop = 170;
   GameObject* p = panel->gameObject();
   shellui::MakeText("title", p, "SETTINGS", 72, {600, 110}, {0, 478}, Color::RGB(255, 222, 89));
-  Button* close = homeui::MakeIconButton("CloseBtn", p, "ui/close", {112, 112}, {410, 510});
+  Button* close = homeui::MakeIconButton("CloseBtn", p, "ui/close", {122, 122}, {405, 505});
 
   auto row = [&](const char* label, const char* icon, float y) {
     Image* plate = shellui::MakeImage(std::string(label) + "Row", p, "ui/toast", {780, 130}, {0, y});
@@ -205,8 +205,8 @@ SettingUI* SettingUI::Create(GameObject* canvas) {
     Text* t = shellui::MakeText("label", plate->gameObject(), label, 50, {340, 100}, {-95, 0});
     t->alignment = TextAnchor::MiddleLeft;
   };
-  row("Sound", "ui/play", 300);
-  row("Vibration", "ui/heart_full", 140);
+  row("Sound", "ui/sound", 300);
+  row("Vibration", "ui/vibrate", 140);
   SelBtn* sound = SelBtn::Create("soundSelBtn", p, {245, 300});
   SelBtn* vibration = SelBtn::Create("vibrationSelBtn", p, {245, 140});
 

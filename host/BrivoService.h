@@ -89,6 +89,7 @@ class BrivoService {
 
   // Goods text in the client's format, and the operations that debit the account.
   void SetGoods(std::vector<GoodsItem> goods) { goods_ = std::move(goods); }
+  const std::vector<GoodsItem>& goods() const { return goods_; }
   std::string GoodsText() const;
   // costType 1 cash, 2 coins, 0 both. "1" on success, "0" otherwise.
   std::string Redeem(int goodId, int costType);

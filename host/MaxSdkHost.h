@@ -32,6 +32,10 @@ class MaxSdkHost : public engine::HostClass, public std::enable_shared_from_this
   void CloseAd();
   void ClickAd();
   bool bannerVisible() const { return bannerVisible_; }
+  // A full-screen page of another host library (the cash-reward pages) lies over the app: the
+  // banner is not drawn meanwhile, and comes back as it was when the page goes.
+  void SetBannerCovered(bool covered);
+  bool bannerShown() const;
   int calls(const std::string& method) const;
 
   // Called every frame by the stand-in's runtime object.
@@ -56,7 +60,7 @@ class MaxSdkHost : public engine::HostClass, public std::enable_shared_from_this
   bool initialized_ = false;
   std::map<std::string, Unit> interstitials_, rewarded_;
   std::string bannerId_;
-  bool bannerLoaded_ = false, bannerVisible_ = false;
+  bool bannerLoaded_ = false, bannerVisible_ = false, bannerCovered_ = false;
   Kind showing_ = Kind::None;
   std::string showingUnit_;
   double showStart_ = 0, showLength_ = 0;

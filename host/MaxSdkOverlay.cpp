@@ -30,17 +30,25 @@ Text* AddText(GameObject* parent, const std::string& name, Vec2 size, Vec2 offse
   return t;
 }
 
+// Canvases of the stand-in are portrait, pillarboxed in a wide window like the game's.
+GameObject* PortraitCanvas(const std::string& name, int order, float match) {
+  GameObject* canvas = UI::CreateCanvas(name, order, match);
+  if (auto* scaler = canvas->GetComponent<CanvasScaler>()) scaler->maxAspect = 0.75f;
+  GameObject::DontDestroyOnLoad(canvas);
+  return canvas;
+}
+
 }  // namespace
 
 void MaxSdkHost::BuildOverlay() {
   DestroyOverlay();
-  GameObject* canvas = UI::CreateCanvas("MaxSdkAdOverlay", kOverlayOrder, 0.5f);
-  GameObject::DontDestroyOnLoad(canvas);
+  GameObject* canvas = PortraitCanvas("MaxSdkAdOverlay", kOverlayOrder, 0.5f);
   overlay_ = canvas->ref();
 
   // The ad itself: a dark page with a card for a made-up game; tapping it counts as a click.
   GameObject* page = UI::CreateElement("adPage", canvas, {1080, 1920});
   page->GetComponent<RectTransform>()->Stretch();
+  page->GetComponent<RectTransform>()->fillScreen = true;
   auto* bg = page->AddComponent<Image>();
   bg->color = Color::RGB(18, 20, 38);
   auto* clickArea = page->AddComponent<Button>();
@@ -51,7 +59,7 @@ void MaxSdkHost::BuildOverlay() {
   cardImg->sprite = Assets::LoadSprite("ui/panel");
   cardImg->color = Color::White();
   cardImg->raycastTarget = false;
-  AddText(card, "adTitle", {780, 140}, {0, 380}, "TOWER STACK 3D", 78, Color::RGB(255, 214, 102));
+  AddText(card, "adTitle", {780, 140}, {0, 380}, "TOWER STACK 3D", 70, Color::RGB(255, 214, 102));
   AddText(card, "adBody", {760, 300}, {0, 80}, "Stack the blocks as high\nas you can!\nFree to play", 52,
           Color::RGB(235, 235, 250), false);
   GameObject* install = UI::CreateButton("adInstallBtn", card, {520, 150}, {0, -330}, "INSTALL", Color::White());
@@ -59,10 +67,18 @@ void MaxSdkHost::BuildOverlay() {
   if (auto* b = install->GetComponent<Button>())
     b->onClick.AddListener([w = weak_from_this()] { if (auto s = w.lock()) s->ClickAd(); });
 
-  AddText(page, "adTag", {140, 70}, {-440, 880}, "AD", 44, Color::RGB(255, 255, 255, 200));
-  AddText(page, "adCountdown", {700, 90}, {0, -780}, "", 48, Color::White(), false);
+  // The corners and the foot of the page are those of the canvas's portrait area, so they stay
+  // on screen whatever its shape.
+  GameObject* frame = UI::CreateElement("adFrame", canvas, {1080, 1920});
+  frame->GetComponent<RectTransform>()->Stretch();
+  Text* tag = AddText(frame, "adTag", {140, 70}, {100, -90}, "AD", 44, Color::RGB(255, 255, 255, 200));
+  tag->GetComponent<RectTransform>()->anchorMin = tag->GetComponent<RectTransform>()->anchorMax = {0, 1};
+  Text* countdown = AddText(frame, "adCountdown", {960, 90}, {0, 140}, "", 44, Color::White(), false);
+  countdown->horizontalWrap = false;  // "Reward granted - close the ad" on one line
+  countdown->GetComponent<RectTransform>()->anchorMin = countdown->GetComponent<RectTransform>()->anchorMax = {0.5f, 0};
 
-  GameObject* close = UI::CreateButton("adCloseBtn", page, {120, 120}, {440, 880}, "X", Color::White());
+  GameObject* close = UI::CreateButton("adCloseBtn", frame, {130, 130}, {-100, -100}, "", Color::White());  // the art is the cross
+  close->GetComponent<RectTransform>()->anchorMin = close->GetComponent<RectTransform>()->anchorMax = {1, 1};
   if (auto* img = close->GetComponent<Image>()) img->sprite = Assets::LoadSprite("ui/close");
   if (auto* b = close->GetComponent<Button>())
     b->onClick.AddListener([w = weak_from_this()] { if (auto s = w.lock()) s->CloseAd(); });
@@ -77,7 +93,7 @@ void MaxSdkHost::DestroyOverlay() {
 void MaxSdkHost::UpdateOverlay() {
   GameObject* canvas = overlay_.get();
   if (!canvas) return;
-  Transform* t = canvas->transform().Find("adPage/adCountdown");
+  Transform* t = canvas->transform().Find("adFrame/adCountdown");
   auto* text = t ? t->gameObject()->GetComponent<Text>() : nullptr;
   if (!text) return;
   int left = int(std::ceil(SecondsLeft()));
@@ -92,17 +108,31 @@ void MaxSdkHost::UpdateOverlay() {
   text->SetText(buf);
 }
 
+void MaxSdkHost::SetBannerCovered(bool covered) {
+  bannerCovered_ = covered;
+  UpdateBanner();
+}
+
+bool MaxSdkHost::bannerShown() const {
+  GameObject* canvas = banner_.get();
+  return canvas && canvas->activeSelf();
+}
+
 void MaxSdkHost::UpdateBanner() {
   GameObject* canvas = banner_.get();
-  if (!bannerVisible_) {
+  if (!bannerVisible_ || bannerCovered_) {
     if (canvas) canvas->SetActive(false);
     return;
   }
   if (!canvas) {
-    canvas = UI::CreateCanvas("MaxSdkBanner", kBannerOrder, 0.5f);
-    GameObject::DontDestroyOnLoad(canvas);
+    // Matched to the width: the strip is as wide as the portrait area and 120 of its 1080 units
+    // tall, as the game's own canvas counts them on a phone.
+    canvas = PortraitCanvas("MaxSdkBanner", kBannerOrder, 0);
     banner_ = canvas->ref();
-    GameObject* strip = UI::CreateElement("bannerStrip", canvas, {1080, 120}, {0, 0}, {0.5f, 0});  // pivot at the anchor: flush with the bottom edge
+    GameObject* strip = UI::CreateElement("bannerStrip", canvas, {0, 120}, {0, 0}, {0.5f, 0});  // pivot at the anchor: flush with the bottom edge
+    auto* srt = strip->GetComponent<RectTransform>();
+    srt->anchorMin = {0, 0};
+    srt->anchorMax = {1, 0};
     auto* img = strip->AddComponent<Image>();
     img->color = Color::RGB(245, 245, 250);
     auto* b = strip->AddComponent<Button>();

@@ -357,7 +357,11 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
 
   for (int i = 0; i < kCells; ++i) {
     const float x = barLeft + barWidth * float(i + 1) / kCells;
-    GameObject* cell = UI::CreateElement("cell" + std::to_string(i), holder, {160, 420}, {x, cellY});
+    // The whole column of a cell takes the tap (its picture and its marker on the bar are small
+    // targets, the more so on the game-over card, which shows the panel scaled down).
+    GameObject* cell = UI::CreateElement("cell" + std::to_string(i), holder, {barWidth / kCells, 420}, {x, cellY});
+    cell->AddComponent<Image>()->color = Color::Clear();
+    auto* cellBtn = cell->AddComponent<Button>();
 
     GameObject* rays = rewardart::MakeRays(cell, "rewardEffect", {280, 280}, {0, 40}, Color::RGB(255, 214, 90, 190))->gameObject();
     ctl->m_GetRewardEffectList.push_back(rays->ref());
@@ -365,8 +369,6 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
     Image* reward = shellui::MakeImage("rewardImg" + std::to_string(i), cell, "", {140, 140}, {0, 40});
     reward->sprite = ctl->m_RewardSprList[size_t(ctl->sprArray[i])];
     reward->preserveAspect = true;
-    reward->raycastTarget = true;
-    reward->gameObject()->AddComponent<Button>();
     auto* wiggle = reward->gameObject()->AddComponent<Animator>(rewardart::WiggleController());
     wiggle->SetEnabled(false);
     reward->transform().SetLocalScale({kRestScale, kRestScale});
@@ -388,10 +390,10 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
     GameObject* marker = UI::CreateElement("circleBtn" + std::to_string(i), cell, {72, 72}, {0, my});
     auto* rim = marker->AddComponent<Image>(shellui::Art("ui/circle"));
     rim->color = Color::RGB(24, 16, 64);
-    auto* markerBtn = marker->AddComponent<Button>();
+    rim->raycastTarget = false;
     Image* dot = shellui::MakeImage("dot", marker, "ui/circle", {52, 52});
     dot->color = Color::RGB(255, 200, 60);
-    ctl->m_CircleBtnList.push_back(markerBtn);
+    ctl->m_CircleBtnList.push_back(cellBtn);
 
     Text* lv = shellui::MakeText("levelText", cell, "LV", 34, {160, 50}, {0, my - 72});
     ctl->m_LevelTextList.push_back(lv);
@@ -406,8 +408,8 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
   }
 
   if (style == Style::Popup) {
-    Button* close = shellui::MakeArtButton("CloseBtn", holder, "ui/button_red", "", {96, 96}, {455, 345});
-    shellui::MakeImage("icon", close->gameObject(), "ui/close", {64, 64})->preserveAspect = true;
+    Button* close = shellui::MakeArtButton("CloseBtn", holder, "ui/button_red", "", {122, 122}, {445, 335});
+    shellui::MakeImage("icon", close->gameObject(), "ui/close", {80, 80})->preserveAspect = true;
     ctl->closeBtn = close;
   }
 

@@ -98,11 +98,12 @@ FirstReward* FirstReward::Create(GameObject* canvas) {
 
   GameObject* card = UI::CreateElement("card", root, {920, 1180}, {0, 30});
   shellui::MakePanel("bg", card, "ui/panel", {920, 1180}, {0, 0}, 80);
+  // The glow first: it lies behind the words it reaches.
+  rewardart::MakeRays(card, "rays", {620, 620}, {0, 90}, Color::RGB(255, 214, 90, 150));
   rewardart::MakeRibbon(card, "WELCOME GIFT", {0, 520});
   Text* sub = shellui::MakeText("subtitle", card, "A cash gift for new players!", 46, {800, 80}, {0, 380});
   sub->outline = false;
   sub->color = Color::RGB(214, 205, 255);
-  rewardart::MakeRays(card, "rays", {620, 620}, {0, 90}, Color::RGB(255, 214, 90, 150));
   shellui::MakeImage("cashIcon", card, "item/money", {340, 340}, {0, 110})->preserveAspect = true;
   Text* amount = shellui::MakeText("m_MoneyText", card, "", 120, {800, 150}, {0, -170}, Color::RGB(255, 222, 70));
   Button* claim = shellui::MakeArtButton("m_ClickOutBtn", card, "ui/button_green", "CLAIM", {520, 170}, {0, -370});

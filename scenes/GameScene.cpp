@@ -103,6 +103,27 @@ class PopIn : public Component {
   }
 };
 
+// Lays its active children out in a centred row, `pitch` units apart, so a row that loses a
+// button (the lucky draw in money-free mode) stays centred.
+class CenterRow : public Component {
+ public:
+  float pitch = 200;
+
+ protected:
+  void Start() override { Apply(); }
+  void LateUpdate() override { Apply(); }
+
+ private:
+  void Apply() {
+    std::vector<RectTransform*> shown;
+    for (const ObjRef& r : transform().children())
+      if (GameObject* c = r.get(); c && c->activeSelf())
+        if (auto* rt = c->GetComponent<RectTransform>()) shown.push_back(rt);
+    for (size_t i = 0; i < shown.size(); ++i)
+      shown[i]->anchoredPosition = {(float(i) - float(shown.size() - 1) / 2) * pitch, 0};
+  }
+};
+
 GameObject* StarEffect(const std::string& name, Vec2 at) {
   GameObject* o = Effects::StarBurst()(nullptr);
   o->SetName(name);
@@ -144,7 +165,8 @@ void BuildHud(GamePlayManager* gm, GameObject* canvas) {
   }
 
   // The column of knives left to throw.
-  GameObject* counter = UI::CreateElement("KnifeCounterObj", hud, {80, 900}, {70, 150}, {0, 0});
+  // Above the banner strip, which is up to 160 units tall on a tablet.
+  GameObject* counter = UI::CreateElement("KnifeCounterObj", hud, {80, 900}, {70, 185}, {0, 0});
   auto* kc = counter->AddComponent<KnifeCounter>();
   kc->activeSprite = Assets::LoadSprite("ui/knife_counter_full");
   kc->deactiveSprite = Assets::LoadSprite("ui/knife_counter_empty");
@@ -167,7 +189,8 @@ void BuildHud(GamePlayManager* gm, GameObject* canvas) {
   auto banner = [&](const std::string& name, const std::string& text) {
     Image* img = shellui::MakeImage(name, hud, "ui/boss_banner", {900, 220}, {0, -560}, {0.5f, 1});
     img->raycastTarget = false;
-    shellui::MakeText("Text", img->gameObject(), text, 84, {860, 200}, {0, 6}, Color::White());
+    // The words stay on the ribbon's band (660 of its 900 units; the rest are its tails).
+    shellui::FitOneLine(shellui::MakeText("Text", img->gameObject(), text, 84, {620, 124}, {0, 28}, Color::White()));
     img->gameObject()->AddComponent<PopIn>();
     img->gameObject()->SetActive(false);
     return img->gameObject()->ref();
@@ -196,13 +219,14 @@ void BuildContinue(GamePlayManager* gm, GameObject* canvas) {
   Image* ring = shellui::MakeImage("lastTimeCircle", view, "ui/circle", {420, 420}, {0, 120});
   ring->color = Color(1, 1, 1, 0.16f);
   ring->raycastTarget = false;
-  Image* timer = shellui::MakeImage("adTimerImage", view, "ui/circle", {420, 420}, {0, 120});
+  // The ring's parts hang under it, so hiding the ring (when the offer is declined) hides them.
+  Image* timer = shellui::MakeImage("adTimerImage", ring->gameObject(), "ui/circle", {420, 420});
   timer->type = ImageType::Filled;
   timer->fillMethod = FillMethod::Radial360;
   timer->fillOrigin = 2;  // from the top
   timer->color = Color::RGB(90, 220, 120);
   timer->raycastTarget = false;
-  Image* hole = shellui::MakeImage("hole", view, "ui/circle", {340, 340}, {0, 120});
+  Image* hole = shellui::MakeImage("hole", ring->gameObject(), "ui/circle", {340, 340});
   hole->color = Color::RGB(30, 22, 60);
   hole->raycastTarget = false;
   gm->adTimerImage = timer;
@@ -212,7 +236,8 @@ void BuildContinue(GamePlayManager* gm, GameObject* canvas) {
   moneyImg->raycastTarget = false;
   gm->gameOverMoneyImage = moneyImg->gameObject()->ref();
   gm->gameOverMoneyText = shellui::MakeText("gameOverMoneyText", view, "", 64, {400, 90}, {0, 40}, kGold);
-  Text* broken = shellui::MakeText("moneyBrokenEffect", view, "Money lost!", 60, {600, 90}, {0, -130}, kRed);
+  // Shown when the offer is declined, in the place of the countdown ring (which hides then).
+  Text* broken = shellui::MakeText("moneyBrokenEffect", view, "Money lost!", 72, {700, 100}, {0, 150}, kRed);
   broken->gameObject()->SetActive(false);
   gm->moneyBrokenEffect = broken->gameObject()->ref();
   shellui::MakeText("scoreCaption", view, "SCORE", 46, {400, 60}, {0, -160}, Color(1, 1, 1, 0.7f));
@@ -221,7 +246,7 @@ void BuildContinue(GamePlayManager* gm, GameObject* canvas) {
   Image* video = shellui::MakeImage("video", watch->gameObject(), "ui/video", {96, 96}, {-190, 6});
   video->raycastTarget = false;
   video->preserveAspect = true;
-  shellui::MakeText("Text", watch->gameObject(), "CONTINUE", 70, {420, 160}, {60, 4});
+  shellui::FitOneLine(shellui::MakeText("Text", watch->gameObject(), "CONTINUE", 70, {380, 160}, {60, 4}));
   watch->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->OnShowContinuesAds();
   });
@@ -237,55 +262,57 @@ void BuildGameOver(GamePlayManager* gm, GameObject* canvas) {
   GameObject* view = UI::CreateElement("gameOverView", canvas, {1080, 1920});
   view->GetComponent<RectTransform>()->Stretch();
   // The backdrop: the stage's background, normal or boss.
-  GameObject* bgObj = UI::CreateElement("gameOverBG", view, {1080, 1920});
-  bgObj->GetComponent<RectTransform>()->Stretch();
-  auto* bgImg = bgObj->AddComponent<Image>(Assets::LoadSprite("bg/bg_normal"));
+  Image* bgImg = shellui::MakeBackdrop("gameOverBG", view, "bg/bg_normal");
   bgImg->raycastTarget = true;
+  GameObject* bgObj = bgImg->gameObject();
   gm->gameOverBG = Background(bgObj, "bg/bg_normal", "bg/bg_boss");
   shellui::MakeDim("dim", view, 0.35f);
 
-  Image* panel = shellui::MakePanel("panel", view, "ui/panel", {860, 640}, {0, 100});
+  // From the top: the daily card (money mode) under the top bar, the score panel, restart, and
+  // one row of round buttons, all above the banner strip at the bottom; it fits a 9:16 phone.
+  Image* panel = shellui::MakePanel("panel", view, "ui/panel", {860, 500}, {0, -105});
   GameObject* p = panel->gameObject();
-  shellui::MakeText("title", p, "GAME OVER", 92, {800, 130}, {0, 230}, Color::White());
-  shellui::MakeText("scoreCaption", p, "SCORE", 48, {600, 60}, {0, 125}, Color(1, 1, 1, 0.75f));
-  gm->gameOverSocreLbl = shellui::MakeText("gameOverSocreLbl", p, "0", 170, {700, 200}, {0, 0}, Color::White());
-  gm->gameOverStageLbl = shellui::MakeText("gameOverStageLbl", p, "Level 1", 64, {700, 90}, {0, -145}, kGold);
-  Image* best = shellui::MakeImage("newBestScore", p, "ui/star", {150, 150}, {270, 30});
+  shellui::MakeText("title", p, "GAME OVER", 92, {800, 130}, {0, 175}, Color::White());
+  shellui::MakeText("scoreCaption", p, "SCORE", 48, {600, 60}, {0, 85}, Color(1, 1, 1, 0.75f));
+  gm->gameOverSocreLbl = shellui::MakeText("gameOverSocreLbl", p, "0", 150, {600, 180}, {0, -20}, Color::White());
+  gm->gameOverStageLbl = shellui::MakeText("gameOverStageLbl", p, "Level 1", 60, {600, 80}, {0, -128}, kGold);
+  Image* best = shellui::MakeImage("newBestScore", p, "ui/star", {130, 130}, {265, -5});
   best->raycastTarget = false;
-  shellui::MakeText("label", best->gameObject(), "NEW BEST!", 40, {300, 60}, {0, -100}, kGold);
+  shellui::MakeText("label", best->gameObject(), "NEW BEST!", 36, {240, 56}, {0, -95}, kGold);
   best->gameObject()->SetActive(false);
   gm->newBestScore = best->gameObject()->ref();
-  Text* bestLine = shellui::MakeText("bestScore", p, "", 44, {700, 60}, {0, -235}, Color(1, 1, 1, 0.8f));
+  Text* bestLine = shellui::MakeText("bestScore", p, "", 40, {600, 56}, {0, -190}, Color(1, 1, 1, 0.8f));
   gm->gameOverBestLbl = bestLine;
 
-  Button* restart = shellui::MakeArtButton("restartBtn", view, "ui/button_green", "RESTART", {620, 180}, {0, -345});
+  Button* restart = shellui::MakeArtButton("restartBtn", view, "ui/button_green", "RESTART", {600, 170}, {0, -455});
   restart->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->RestartGame();
   });
-  Button* home = IconButton("homeBtn", view, "ui/home", "ui/button_blue", {-230, -560}, "");
+  GameObject* row = UI::CreateElement("buttonRow", view, {920, 170}, {0, -650});
+  row->AddComponent<CenterRow>()->pitch = 230;
+  Button* home = IconButton("homeBtn", row, "ui/home", "ui/button_blue", {0, 0}, "");
   home->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->BackToHome();
   });
-  Button* shop = IconButton("shopBtn", view, "ui/shop", "ui/button_orange", {0, -560}, "");
+  Button* shop = IconButton("shopBtn", row, "ui/shop", "ui/button_orange", {0, 0}, "");
   shop->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->OpenShop();
   });
-  Button* settings = IconButton("settingsBtn", view, "ui/settings", "ui/button_blue", {230, -560}, "");
+  Button* settings = IconButton("settingsBtn", row, "ui/settings", "ui/button_blue", {0, 0}, "");
   settings->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->SettingClick();
   });
-  // The lucky draw (money mode) gets a row of its own under the others.
-  Button* lucky = shellui::MakeArtButton("luckyDrawBtn", view, "ui/button_red", "", {520, 150}, {0, -730});
-  Image* luckyIcon = shellui::MakeImage("icon", lucky->gameObject(), "ui/lucky", {100, 100}, {-170, 6});
-  luckyIcon->raycastTarget = false;
-  shellui::MakeText("Text", lucky->gameObject(), "LUCKY DRAW", 46, {380, 140}, {50, 4});
+  // The lucky draw (money mode only) closes the row; without it the row centres on three.
+  Button* lucky = IconButton("luckyDrawBtn", row, "ui/lucky", "ui/button_red", {0, 0}, "");
   gm->luckyDrawBtn = lucky;
 
   // The daily reward card of money mode, shown (and refreshed) when the panel opens.
-  GameSceneRewards rewards = GameSceneRewards::Attach(canvas, view, {0, 600});
+  GameSceneRewards rewards = GameSceneRewards::Attach(canvas, view, {0, 450});
   if (rewards.daily) {
     GameObject* daily = rewards.daily->gameObject();
-    daily->transform().SetLocalScale({0.56f, 0.56f});  // fits between the top bar and the score
+    // Between the top bar and the score, as large as that room allows: its cells stay big
+    // enough to tap (164 units apiece at full size).
+    daily->transform().SetLocalScale({0.76f, 0.76f});
     daily->SetActive(false);
     gm->dailyRewardCtrl = daily->ref();
   }

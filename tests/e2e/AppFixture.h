@@ -51,15 +51,16 @@ class AppTest : public ::testing::Test {
     if (!saveDir.empty()) std::filesystem::remove_all(saveDir, ec);
   }
 
-  // A fresh launch in the given mode ("money" or "apple"), opened on the home menu.
-  void Launch(const std::string& mode) {
+  // A fresh launch in the given mode ("money" or "apple"), opened on the home menu, on a screen
+  // of w x h pixels.
+  void Launch(const std::string& mode, int w = 540, int h = 960) {
     coretest::ResetProcessState();
     MainMenu::showDailyTask = false;
     engine::EngineConfig cfg;
     cfg.backend = engine::Backend::Offscreen;
     cfg.renderEveryFrame = false;  // a screenshot draws its own frame
-    cfg.width = 540;
-    cfg.height = 960;
+    cfg.width = w;
+    cfg.height = h;
     cfg.seed = 11;
     cfg.saveDir = testutil::FreshDir("e2e");
     saveDir = cfg.saveDir;

@@ -175,6 +175,29 @@ Image Play() {
   return img;
 }
 
+// A loudspeaker with two sound waves (the sound switch).
+Image Sound() {
+  Image img(128, 128);
+  SDF cone = Union(Box(V(34, 64), V(12, 17), 3), Grow(Poly({V(40, 47), V(68, 24), V(68, 104), V(40, 81)}), 2));
+  SDF waves = Union(Stroke(Arc(V(70, 64), 20, -48, 48, 12), 5.5f), Stroke(Arc(V(70, 64), 38, -50, 50, 16), 5.5f));
+  IconShape(img, Union(cone, waves), 3.5f, Hex(0x1A1A2A));
+  Fill(img, Union(cone, waves), Linear(V(0, 24), V(0, 104), {{0, Hex(0xFFFFFF)}, {1, Hex(0xD7DCE8)}}));
+  return img;
+}
+
+// A phone shaking: the handset with zigzag lines at its sides (the vibration switch).
+Image Vibrate() {
+  Image img(128, 128);
+  SDF phone = Box(V(64, 64), V(22, 38), 8);
+  SDF buzz = Union(Stroke({V(30, 40), V(22, 52), V(30, 64), V(22, 76), V(30, 88)}, 3.5f),
+                   Stroke({V(98, 40), V(106, 52), V(98, 64), V(106, 76), V(98, 88)}, 3.5f));
+  IconShape(img, Union(phone, buzz), 3.5f, Hex(0x1A1A2A));
+  Fill(img, Union(phone, buzz), Linear(V(0, 24), V(0, 104), {{0, Hex(0xFFFFFF)}, {1, Hex(0xD7DCE8)}}));
+  Fill(img, Box(V(64, 60), V(14, 26), 3), Hex(0x3A4A7A));
+  Fill(img, Circle(V(64, 94), 3.5f), Hex(0x3A4A7A));
+  return img;
+}
+
 Image Lucky() {
   Image img(128, 128);
   V c(64, 68);
@@ -344,6 +367,8 @@ void AddUiJobs(std::vector<Job>& jobs) {
   one("ui/home.png", Home);
   one("ui/restart.png", Restart);
   one("ui/play.png", Play);
+  one("ui/sound.png", Sound);
+  one("ui/vibrate.png", Vibrate);
   one("ui/lucky.png", Lucky);
   one("ui/close.png", Close);
   one("ui/lock.png", Lock);
