@@ -147,7 +147,7 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
     // Money without an account: the account row was lost. A new account here would hide the
     // player's balance behind a new user id.
     engine::Log::error("cash-reward ledger has records but no account; the service stays unavailable:", path_);
-    sqlite3_close(db_);
+    sqlite3_close_v2(db_);  // closes once the account query above is finalised
     db_ = nullptr;
     return;
   } else {
