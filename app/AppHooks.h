@@ -19,8 +19,13 @@ struct Options {
   bool autoplay = false;
   int stages = 1;
   bool continues = false;
+  int loseEvery = 0;       // the bot plays to lose every N stages
+  bool luckydraw = false;  // with autoplay: the bot plays the lucky draw
   int width = 540, height = 960;
   bool quiet = false;
+  std::string recordFile;  // --record: write a session log of this run
+  std::string replayFile;  // --replay: play a session log back
+  std::string verifyFile;  // --verify: check a session's paid stages against --save-dir's ledger
   bool listNames = false;  // print what can be clicked when the run ends
 };
 

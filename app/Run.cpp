@@ -1,4 +1,5 @@
 #include <chrono>
+#include <memory>
 #include <cstdio>
 
 #include "app/AppHooks.h"
@@ -9,11 +10,18 @@
 #include "engine/Render.h"
 #include "engine/SceneManager.h"
 #include "engine/Settings.h"
+#include "app/Session.h"
 #include "app/Wiring.h"
 
 namespace app {
 
+namespace {
+int RunEngine(const engine::EngineConfig& cfg, const Options& opt, SessionRecorder* recorder);
+}
+
 int Run(const Options& opt) {
+  if (!opt.replayFile.empty()) return Replay(opt);
+  if (!opt.verifyFile.empty()) return Verify(opt);
   engine::EngineConfig cfg;
   if (opt.headless) {
     cfg.backend = opt.screenshot.empty() ? engine::Backend::None : engine::Backend::Offscreen;
@@ -32,9 +40,35 @@ int Run(const Options& opt) {
     std::fprintf(stderr, "knife: cannot create save directory %s\n", cfg.saveDir.c_str());
     return 1;
   }
+  // A recorded run keeps the save state it starts from, and a seed it can name.
+  std::unique_ptr<SessionRecorder> recorder;
+  if (!opt.recordFile.empty()) {
+    std::string err;
+    recorder = SessionRecorder::Open(opt.recordFile, cfg.saveDir, cfg.settingsFile, &err);
+    if (!recorder) {
+      std::fprintf(stderr, "knife: %s\n", err.c_str());
+      return 2;
+    }
+    if (cfg.seed == 0) cfg.seed = uint64_t(recorder->startUnixMs()) | 1;
+  }
+  int rc = RunEngine(cfg, opt, recorder.get());
+  RemoveSessionClock();
+  return rc;
+}
 
+namespace {
+int RunEngine(const engine::EngineConfig& cfg, const Options& opt, SessionRecorder* recorder) {
   engine::Engine eng(cfg);
   if (!opt.mode.empty()) eng.settings().Set("channel.mode", opt.mode);
+  if (recorder) {
+    // Before anything else runs: the services and scenes must see the session's clock from the start.
+    std::string err;
+    std::string scene = !opt.scene.empty() ? opt.scene : opt.autoplay ? std::string("GameScene") : std::string();
+    if (!recorder->Begin(eng, scene, &err)) {
+      std::fprintf(stderr, "knife: %s\n", err.c_str());
+      return 2;
+    }
+  }
 
   app::RegisterAll(eng);
   std::string error;
@@ -44,9 +78,10 @@ int Run(const Options& opt) {
   }
 
   // The bot plays: it starts in the game itself unless asked to start elsewhere.
-  std::string first = !opt.scene.empty() ? opt.scene
-                      : opt.autoplay && eng.scenes().Has("GameScene") ? std::string("GameScene")
-                                                                      : eng.scenes().firstRegistered();
+  std::string first = !opt.scene.empty()                                         ? opt.scene
+                      : opt.autoplay && opt.luckydraw                             ? std::string("LuckyDrawScene")
+                      : opt.autoplay && eng.scenes().Has("GameScene")             ? std::string("GameScene")
+                                                                                  : eng.scenes().firstRegistered();
   if (first.empty() || !eng.scenes().LoadSceneNow(first)) {
     std::fprintf(stderr, "knife: no scene named '%s'\n", first.c_str());
     return 2;
@@ -76,6 +111,15 @@ int Run(const Options& opt) {
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
 
   bool ok = true;
+  if (recorder) {
+    std::string err;
+    if (!recorder->Finish(eng, frames, &err)) {
+      std::fprintf(stderr, "knife: %s\n", err.c_str());
+      ok = false;
+    } else if (opt.headless) {
+      std::printf("record: frames=%lld digest=%s file=%s\n", frames, eng.digest().hex().c_str(), opt.recordFile.c_str());
+    }
+  }
   if (opt.listNames) engine::InputScript::PrintClickables(eng);
   if (!opt.screenshot.empty()) {
     if (!eng.renderer().SaveScreenshot(opt.screenshot)) {
@@ -90,5 +134,7 @@ int Run(const Options& opt) {
   std::fflush(stdout);
   return ok ? 0 : 1;
 }
+
+}  // namespace
 
 }  // namespace app

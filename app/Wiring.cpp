@@ -10,8 +10,10 @@
 #include "engine/InputScript.h"
 #include "engine/SceneManager.h"
 #include "host/RegisterAll.h"
+#include "luckydraw/LuckyDrawBot.h"
 #include "scenes/GameScene.h"
 #include "scenes/HomeScene.h"
+#include "scenes/LuckyDrawScene.h"
 #include "services/GameMain.h"
 
 namespace app {
@@ -34,6 +36,7 @@ void RegisterAll(engine::Engine& e) {
   LinkAds();
   scenes::RegisterHomeScene();
   scenes::RegisterGameScene();
+  scenes::RegisterLuckyDrawScene();
   RegisterDemoScene(e);
 }
 
@@ -60,18 +63,23 @@ void StartRun(engine::Engine& e, const Options& opt) {
   }
   if (g_script) engine::InputScript::Play(e, std::move(*g_script));
   g_script.reset();
-  if (opt.autoplay) {
+  if (opt.autoplay && opt.luckydraw) {
+    LuckyDrawBot::Start(e);
+  } else if (opt.autoplay) {
     core::AutoplayOptions a;
     a.stages = opt.stages;
     a.continues = opt.continues;
-    core::StartAutoplay(e, a);
+    a.loseEvery = opt.loseEvery;
+    // The bot is a player, not part of the game: a replay plays its input without it.
+    if (core::AutoPlayer* bot = core::StartAutoplay(e, a)) e.digest().Exclude(bot->gameObject()->ref());
   }
 }
 
-bool RunFinished(engine::Engine&) { return core::AutoplayFinished(); }
+bool RunFinished(engine::Engine&) { return core::AutoplayFinished() || LuckyDrawBot::Finished(); }
 
 void ReportRun(engine::Engine&, double wallSeconds) {
   if (core::AutoPlayer::current) std::printf("%s\n", core::AutoplaySummary(wallSeconds).c_str());
+  if (LuckyDrawBot::current) std::printf("%s\n", LuckyDrawBot::Summary(wallSeconds).c_str());
 }
 
 }  // namespace app

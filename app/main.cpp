@@ -32,7 +32,12 @@ const char* kUsage =
     "  --autoplay          let the bot play (with --stages N, --continues)\n"
     "  --stages N          stages the bot plays before it stops\n"
     "  --continues         the bot accepts continue offers\n"
+    "  --lose-every N      the bot plays to lose every N stages (lives, continue offers, their ads)\n"
+    "  --luckydraw         with --autoplay: the bot plays the lucky draw instead\n"
     "  --width W --height H   window or screenshot size in pixels (default 540x960)\n"
+    "  --record FILE       write a session log of this run (save state, settings, seed, input)\n"
+    "  --replay FILE       play a session log back on a scratch save directory and compare\n"
+    "  --verify FILE       replay a session and check its paid stages against --save-dir's ledger\n"
     "  --quiet             no debug log lines\n"
     "  --list-names        when the run ends, print the names of what can be clicked on the\n"
     "                      screen (for \"click NAME\" lines of --input scripts)\n"
@@ -127,12 +132,22 @@ int main(int argc, char** argv) {
       opt.autoplay = true;
     } else if (a == "--stages") {
       opt.stages = int(whole("--stages", 1, kMaxStages));
+    } else if (a == "--lose-every") {
+      opt.loseEvery = int(whole("--lose-every", 0, kMaxStages));
     } else if (a == "--continues") {
       opt.continues = true;
+    } else if (a == "--luckydraw") {
+      opt.luckydraw = true;
     } else if (a == "--width") {
       opt.width = int(whole("--width", kMinSize, kMaxSize));
     } else if (a == "--height") {
       opt.height = int(whole("--height", kMinSize, kMaxSize));
+    } else if (a == "--record") {
+      opt.recordFile = next("--record");
+    } else if (a == "--replay") {
+      opt.replayFile = next("--replay");
+    } else if (a == "--verify") {
+      opt.verifyFile = next("--verify");
     } else if (a == "--quiet") {
       opt.quiet = true;
     } else if (a == "--list-names") {
@@ -143,5 +158,9 @@ int main(int argc, char** argv) {
     }
   }
   if (opt.quiet) engine::LOG_ENABLED = false;
+  if (int(!opt.recordFile.empty()) + int(!opt.replayFile.empty()) + int(!opt.verifyFile.empty()) > 1) {
+    std::fprintf(stderr, "knife: --record, --replay and --verify go one at a time\n");
+    return 2;
+  }
   return app::Run(opt);
 }

@@ -6,6 +6,7 @@
 
 #include "cashout/BrivoAnswers.h"
 #include "cashout/CompanySDKInterfacesBrivo.h"
+#include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/HostBridge.h"
 #include "engine/Log.h"
@@ -252,8 +253,7 @@ std::string BrivoSDK::GenerateOrderIdForConsume() {
 }
 
 int64_t BrivoSDK::GetTimestamp() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() / 1000;
+  return engine::UnixMs() / 1000;
 }
 
 std::string BrivoSDK::GenerateRandomString(int size) {

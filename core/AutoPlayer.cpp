@@ -83,6 +83,7 @@ void AutoPlayer::Track() {
   if (lastLife_ >= 0 && gm->gameLife < lastLife_ && gm->gameLife < 1000) stats.livesLost += lastLife_ - gm->gameLife;
   lastLife_ = gm->gameLife;
   if (wasGameOver_ && !GameManager::isGameOver) ++stats.continues;
+  if (GameManager::isGameOver) lostOnStage_ = st;
   wasGameOver_ = GameManager::isGameOver;
   if (GameObject* over = gm->gameOverView.get(); over && over->activeInHierarchy()) {
     stats.gameOver = true;
@@ -193,7 +194,13 @@ void AutoPlayer::ConsiderThrow() {
     float a = c->PredictAngle(std::max(0, n));
     for (float p : psi) margin = std::min(margin, std::fabs(Wrap180(p + a + 90.f)));
   }
-  if (margin < wanted) return;
+  const int stage = GameManager::Stage();
+  if (options.loseEvery > 0 && stage % options.loseEvery == 0 && lostOnStage_ != stage) {
+    // Playing to lose: throw when the knife will meet one in the wood.
+    if (psi.empty() || margin >= 3.f) return;
+  } else if (margin < wanted) {
+    return;
+  }
   InputScript::TapCenter(Engine::current());
   knifeSeen_ = int(frame);
   waitingSince_ = -1;

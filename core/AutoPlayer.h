@@ -22,6 +22,9 @@ struct AutoplayOptions {
   int stages = 1;           // stop after this many cleared stages
   bool continues = false;   // accept continue offers (watch the ad)
   double maxSimSeconds = 0; // give up after this much game time (0: 90 s a stage, plus a minute)
+  // Every this many stages (0: never) the bot throws into stuck knives until the game is over,
+  // so runs see lost lives, the continue offer and its rewarded ad.
+  int loseEvery = 0;
 };
 
 struct AutoplayStats {
@@ -62,6 +65,7 @@ class AutoPlayer : public engine::Component {
   double adSeenAt_ = -1;  // when the ad on screen appeared
   double waitingSince_ = -1;
   int knifeSeen_ = 0;
+  int lostOnStage_ = 0;  // the last stage on which the bot played to lose
 };
 
 // Adds the bot to a running engine (the app calls it for --autoplay). The bot starts playing once

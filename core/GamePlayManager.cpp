@@ -383,6 +383,11 @@ void GamePlayManager::BackToHome() {
 }
 
 void GamePlayManager::OnOpenLuckyDraw() {
+  // A build without the lucky-draw scene keeps the player where they are, top bar and all.
+  if (!Engine::current().scenes().Has("LuckyDrawScene")) {
+    Log::warn("GamePlayManager: this build has no lucky-draw scene; the lucky draw stays closed");
+    return;
+  }
   Upload("lhj_show", "", "2", "");
   if (auto& f = GameLinks::Get().prepareLuckyDrawFromGame) f();
   if (GeneralFunction* bar = GeneralFunction::intance) bar->DestroySelf();

@@ -70,9 +70,38 @@ int64_t LocalOffsetAt(int64_t unixSeconds) {
 
 // ---- DateTime ----
 
-DateTime DateTime::Now() {
+namespace {
+std::mutex g_sessionMutex;
+std::optional<SessionTime> g_session;
+
+// 100-ns units since 1970 UTC.
+int64_t UnixTicksNow() {
+  {
+    std::lock_guard<std::mutex> lock(g_sessionMutex);
+    if (g_session) {
+      double e = g_session->elapsedSeconds ? g_session->elapsedSeconds() : 0.0;
+      return g_session->startUnixMs * 10'000 + std::llround(e * double(kTicksPerSecond));
+    }
+  }
   using namespace std::chrono;
-  int64_t unixTicks = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
+  return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
+}
+}  // namespace
+
+void SetSessionTime(std::optional<SessionTime> t) {
+  std::lock_guard<std::mutex> lock(g_sessionMutex);
+  g_session = std::move(t);
+}
+
+bool InSessionTime() {
+  std::lock_guard<std::mutex> lock(g_sessionMutex);
+  return g_session.has_value();
+}
+
+int64_t UnixMs() { return FloorDiv(UnixTicksNow(), 10'000); }
+
+DateTime DateTime::Now() {
+  int64_t unixTicks = UnixTicksNow();
   int64_t off = LocalOffsetAt(FloorDiv(unixTicks, kTicksPerSecond));
   return DateTime{Clamp(unixTicks + kUnixEpochTicks + off * kTicksPerSecond)};
 }

@@ -5,11 +5,23 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
 
 constexpr int64_t kTicksPerSecond = 10'000'000;
+
+// Where "now" comes from. A recorded or replayed session runs on game time from the moment it
+// started, so day rules, gift timers and the services' records follow from the session log alone.
+struct SessionTime {
+  int64_t startUnixMs = 0;               // wall time at the session's start
+  std::function<double()> elapsedSeconds;  // game time since then
+};
+void SetSessionTime(std::optional<SessionTime> t);
+bool InSessionTime();
+// Milliseconds since 1970 UTC: the wall clock, or the session's clock.
+int64_t UnixMs();
 
 struct DateTime {
   int64_t ticks = 0;

@@ -54,13 +54,21 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), time_(cfg_.fixedDt) {
   saveDir_ = cfg_.saveDir.empty() ? MakeTempSaveDir() : cfg_.saveDir;
   Paths::MakeDirs(saveDir_);
   startWall_ = lastWall_ = WallSeconds();
-  settings_ = std::make_unique<Settings>(cfg_.settingsFile);
+  settings_ = cfg_.pinnedSettings ? std::make_unique<Settings>(cfg_.pinnedValues, cfg_.pinnedEnv)
+                                  : std::make_unique<Settings>(cfg_.settingsFile);
   uint64_t seed = cfg_.seed ? cfg_.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
   random_ = std::make_unique<Random>(seed);
   world_ = std::make_unique<World>(*this);
   routines_ = std::make_unique<RoutineScheduler>();
   tweens_ = std::make_unique<TweenManager>();
-  prefs_ = std::make_unique<PrefStore>(saveDir_ + "/prefs.sqlite3");
+  prefs_ = std::make_unique<PrefStore>(cfg_.memoryStore ? std::string() : saveDir_ + "/prefs.sqlite3");
+  // Store writes are part of what a replay must reproduce.
+  prefs_->SetWriteObserver([this](const std::string& key, const std::string& value) {
+    if (digest_.enabled()) {
+      digest_.Feed(key);
+      digest_.Feed(value);
+    }
+  });
   input_ = std::make_unique<InputSystem>(*this);
   audio_ = std::make_unique<AudioSystem>(*this, cfg_);
   physics_ = std::make_unique<Physics>(*this);
@@ -104,6 +112,7 @@ bool Engine::Step() {
   host_->DeliverMessages();
   world_->FlushDestroyed(time_.time());
   scenes_->ProcessPendingLoad();
+  digest_.EndFrame(*world_, time_.frameCount());
   prefs_->Commit();
   audio_->Update();
   if (cfg_.backend != Backend::None && cfg_.renderEveryFrame) renderer_->Render();

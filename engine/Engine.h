@@ -6,11 +6,13 @@
 //   preference commit -> audio -> render.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Object.h"
+#include "engine/SessionDigest.h"
 #include "engine/Time.h"
 
 namespace engine {
@@ -41,8 +43,13 @@ struct EngineConfig {
   bool audio = false;             // open the audio device (off when headless)
   bool renderEveryFrame = true;   // off: an off-screen run draws only when a screenshot is taken
   std::string saveDir;            // preference store and saved files; empty = a fresh temp dir
+  bool memoryStore = false;       // the preference store lives in memory only (simulations)
   std::string settingsFile;       // extra settings layered over data/settings.json
   uint64_t seed = 0;              // 0 = seeded from the clock
+  // Settings exactly as a recorded session had them (values and KNIFE_* variables), in place of
+  // the files and this process's environment; used when `pinnedSettings` is true.
+  bool pinnedSettings = false;
+  std::map<std::string, std::string> pinnedValues, pinnedEnv;
   std::string title = "Knife";
 };
 
@@ -135,6 +142,8 @@ class Engine {
   SceneManager& scenes() { return *scenes_; }
   Random& random() { return *random_; }
   Settings& settings() { return *settings_; }
+  // What a replay compares (off unless a session is recorded or replayed).
+  SessionDigest& digest() { return digest_; }
   // Distinct for every engine made in this process: state kept across runs can tell them apart.
   uint64_t serial() const { return serial_; }
 
@@ -154,6 +163,7 @@ class Engine {
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<HostBridge> host_;
   std::unique_ptr<SceneManager> scenes_;
+  SessionDigest digest_;
   bool quit_ = false;
   bool focus_ = true;
   double startWall_ = 0;

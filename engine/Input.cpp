@@ -20,8 +20,12 @@ Vec2 InputSystem::FromSdl(Vec2 sdlPx) const {
   return {sdlPx.x, h - sdlPx.y};
 }
 
-void InputSystem::QueuePointerDown(Vec2 p) { pointerQueue_.push_back({PtrKind::Down, p}); }
+void InputSystem::QueuePointerDown(Vec2 p) {
+  if (log_) unlogged_.push_back({RawInputEvent::Kind::Down, p, 0});
+  pointerQueue_.push_back({PtrKind::Down, p});
+}
 void InputSystem::QueuePointerMove(Vec2 p) {
+  if (log_) unlogged_.push_back({RawInputEvent::Kind::Move, p, 0});
   // Consecutive moves collapse into the last one: only where the pointer ends up matters.
   if (!pointerQueue_.empty() && pointerQueue_.back().kind == PtrKind::Move) {
     pointerQueue_.back().sdlPx = p;
@@ -29,10 +33,48 @@ void InputSystem::QueuePointerMove(Vec2 p) {
   }
   pointerQueue_.push_back({PtrKind::Move, p});
 }
-void InputSystem::QueuePointerUp(Vec2 p) { pointerQueue_.push_back({PtrKind::Up, p}); }
-void InputSystem::QueuePointerCancel() { pointerQueue_.push_back({PtrKind::Cancel, {}}); }
-void InputSystem::QueueKeyDown(KeyCode k) { keyQueue_.push_back({k, true}); }
-void InputSystem::QueueKeyUp(KeyCode k) { keyQueue_.push_back({k, false}); }
+void InputSystem::QueuePointerUp(Vec2 p) {
+  if (log_) unlogged_.push_back({RawInputEvent::Kind::Up, p, 0});
+  pointerQueue_.push_back({PtrKind::Up, p});
+}
+void InputSystem::QueuePointerCancel() {
+  if (log_) unlogged_.push_back({RawInputEvent::Kind::Cancel, {}, 0});
+  pointerQueue_.push_back({PtrKind::Cancel, {}});
+}
+void InputSystem::QueueKeyDown(KeyCode k) {
+  if (log_) unlogged_.push_back({RawInputEvent::Kind::KeyDown, {}, int(k)});
+  keyQueue_.push_back({k, true});
+}
+void InputSystem::QueueKeyUp(KeyCode k) {
+  if (log_) unlogged_.push_back({RawInputEvent::Kind::KeyUp, {}, int(k)});
+  keyQueue_.push_back({k, false});
+}
+void InputSystem::QueueFocus(bool focus) {
+  if (log_) unlogged_.push_back({RawInputEvent::Kind::Focus, {}, focus ? 1 : 0});
+  platformEvents_.push_back({0, focus});
+}
+void InputSystem::QueuePause(bool paused) {
+  if (log_) unlogged_.push_back({RawInputEvent::Kind::Pause, {}, paused ? 1 : 0});
+  platformEvents_.push_back({1, paused});
+}
+
+void InputSystem::Queue(const RawInputEvent& ev) {
+  switch (ev.kind) {
+    case RawInputEvent::Kind::Down: QueuePointerDown(ev.sdlPx); break;
+    case RawInputEvent::Kind::Move: QueuePointerMove(ev.sdlPx); break;
+    case RawInputEvent::Kind::Up: QueuePointerUp(ev.sdlPx); break;
+    case RawInputEvent::Kind::Cancel: QueuePointerCancel(); break;
+    case RawInputEvent::Kind::KeyDown:
+    case RawInputEvent::Kind::KeyUp: {
+      if (ev.value < 0 || ev.value >= kKeyCodeCount) return;
+      KeyCode k = KeyCode(ev.value);
+      ev.kind == RawInputEvent::Kind::KeyDown ? QueueKeyDown(k) : QueueKeyUp(k);
+      break;
+    }
+    case RawInputEvent::Kind::Focus: QueueFocus(ev.value != 0); break;
+    case RawInputEvent::Kind::Pause: QueuePause(ev.value != 0); break;
+  }
+}
 
 void InputSystem::AddFeeder(std::unique_ptr<InputFeeder> f) {
   if (f) feeders_.push_back(std::move(f));
@@ -45,6 +87,16 @@ void InputSystem::BeginFrame() {
     if (!feeders_[i]->finished()) feeders_[i]->Feed(*this, now);
   feeders_.erase(std::remove_if(feeders_.begin(), feeders_.end(), [](auto& f) { return f->finished(); }),
                  feeders_.end());
+  if (log_) {
+    int64_t frame = engine_.time().frameCount();
+    for (const RawInputEvent& ev : unlogged_) log_(frame, ev);
+  }
+  unlogged_.clear();
+
+  // Focus and pause first: a game that lost focus this frame sees it before the pointer's events.
+  std::vector<std::pair<int, bool>> platform;
+  platform.swap(platformEvents_);
+  for (auto [what, v] : platform) what == 0 ? engine_.SetFocus(v) : engine_.SetPaused(v);
 
   // Last frame's transitions end now.
   down_ = up_ = false;

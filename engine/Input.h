@@ -6,6 +6,7 @@
 // Events are never lost: a press and a release that arrive within one frame report "down" in
 // that frame and "up" in the next, so a quick tap still reads as a tap to code that polls.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,14 @@ class EventSystem;
 
 enum class KeyCode { Escape, Space, Return, Backspace, Left, Right, Up, Down, F12 };
 constexpr int kKeyCodeCount = int(KeyCode::F12) + 1;
+
+// One event as the platform (or a script, or the bot) queued it; what a session log keeps.
+struct RawInputEvent {
+  enum class Kind { Down, Move, Up, Cancel, KeyDown, KeyUp, Focus, Pause };
+  Kind kind = Kind::Down;
+  Vec2 sdlPx;       // Down, Move, Up: screen pixels as SDL reports them (origin top-left)
+  int value = 0;    // KeyDown/KeyUp: the KeyCode; Focus/Pause: 1 or 0
+};
 
 // Something that produces input at the start of every frame (a replayed script, the bot).
 // Feed runs inside InputSystem::BeginFrame, before the queued events are applied, so events it
@@ -52,6 +61,16 @@ class InputSystem {
   void QueueKeyUp(KeyCode k);
   // The window lost the pointer (focus change): a held pointer is released where it is.
   void QueuePointerCancel();
+  // The window gained or lost focus, was minimised or restored: passed to the game's objects at
+  // the start of the next frame, in order with the pointer and keys.
+  void QueueFocus(bool focus);
+  void QueuePause(bool paused);
+  // Queues a logged event again, exactly as it first arrived (session replay).
+  void Queue(const RawInputEvent& ev);
+
+  // Session recording: `fn` sees every queued event once, at the start of the frame that first
+  // sees it (feeders have fed by then), in the order they were queued. Null stops it.
+  void SetEventLog(std::function<void(int64_t frame, const RawInputEvent&)> fn) { log_ = std::move(fn); }
 
   // Game side. As on the engine we imitate, the held state is false in the frame of the release.
   bool GetMouseButtonDown(int button = 0) const;
@@ -99,6 +118,9 @@ class InputSystem {
   std::deque<PtrEvent> pointerQueue_;
   std::deque<KeyEvent> keyQueue_;
   std::vector<std::unique_ptr<InputFeeder>> feeders_;
+  std::function<void(int64_t, const RawInputEvent&)> log_;
+  std::vector<RawInputEvent> unlogged_;  // queued since the last frame start, for log_
+  std::vector<std::pair<int, bool>> platformEvents_;  // (0 focus / 1 pause, value) in order
   bool down_ = false, held_ = false, up_ = false, known_ = false;
   Vec2 position_{}, delta_{}, pressPosition_{};
   bool keyDown_[kKeyCodeCount] = {};

@@ -68,6 +68,13 @@ std::string Timestamp() {
   return buf;
 }
 
+// Exact text of a float (its bits), so a digest of writes tells every value apart.
+std::string FloatText(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%a", double(v));
+  return buf;
+}
+
 }  // namespace
 
 struct PrefStore::Impl {
@@ -78,6 +85,7 @@ struct PrefStore::Impl {
   sqlite3_stmt* remove = nullptr;
   mutable std::mutex mutex;
   std::unordered_map<std::string, Value> values;
+  std::function<void(const std::string&, const std::string&)> observer;
   // Keys written or deleted since the last commit; a key no longer in `values` is a deletion.
   std::set<std::string> dirty;
   bool clearAll = false;
@@ -449,18 +457,21 @@ void PrefStore::SetInt(const std::string& key, int32_t v) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->values[key] = v;
   impl_->dirty.insert(key);
+  if (impl_->observer) impl_->observer(key, std::to_string(v));
 }
 
 void PrefStore::SetFloat(const std::string& key, float v) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->values[key] = v;
   impl_->dirty.insert(key);
+  if (impl_->observer) impl_->observer(key, FloatText(v));
 }
 
 void PrefStore::SetString(const std::string& key, const std::string& v) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->values[key] = v;
   impl_->dirty.insert(key);
+  if (impl_->observer) impl_->observer(key, v);
 }
 
 int32_t PrefStore::GetInt(const std::string& key, int32_t def) const {
@@ -495,6 +506,7 @@ bool PrefStore::HasKey(const std::string& key) const {
 void PrefStore::DeleteKey(const std::string& key) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   if (impl_->values.erase(key)) impl_->dirty.insert(key);
+  if (impl_->observer) impl_->observer(key, "");
 }
 
 void PrefStore::DeleteAll() {
@@ -502,6 +514,12 @@ void PrefStore::DeleteAll() {
   impl_->values.clear();
   impl_->dirty.clear();
   impl_->clearAll = true;
+  if (impl_->observer) impl_->observer("*", "");
+}
+
+void PrefStore::SetWriteObserver(std::function<void(const std::string&, const std::string&)> fn) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->observer = std::move(fn);
 }
 
 void PrefStore::Save() {

@@ -9,6 +9,7 @@
 // disk, an I/O error) is left untouched: the run reads what it holds, keeps its changes in memory,
 // says so, and writes them once the store can be written again.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,10 @@ class PrefStore {
   void Save();
   // Commits every write made since the last commit (end of frame).
   void Commit();
+
+  // Called on every write and removal (key, new value as text; "" for a removal, "*" key for
+  // removing everything), on the writing thread.
+  void SetWriteObserver(std::function<void(const std::string&, const std::string&)> fn);
 
   const std::string& path() const;
   // Path the unreadable store was moved to, or empty.

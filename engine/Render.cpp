@@ -232,30 +232,30 @@ void Renderer::HandleEvent(const void* p) {
     case SDL_QUIT: engine_.Quit(); break;
     case SDL_WINDOWEVENT:
       switch (ev.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: engine_.SetFocus(true); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: in.QueueFocus(true); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           in.QueuePointerCancel();  // a press in progress must not stay held while away
-          engine_.SetFocus(false);
+          in.QueueFocus(false);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: RefreshSize(); break;
         case SDL_WINDOWEVENT_MINIMIZED:
           if (!minimized_) {
             minimized_ = true;
-            engine_.SetPaused(true);
+            in.QueuePause(true);
           }
           break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
           if (minimized_) {
             minimized_ = false;
-            engine_.SetPaused(false);
+            in.QueuePause(false);
           }
           break;
         default: break;
       }
       break;
-    case SDL_APP_WILLENTERBACKGROUND: engine_.SetPaused(true); break;
-    case SDL_APP_DIDENTERFOREGROUND: engine_.SetPaused(false); break;
+    case SDL_APP_WILLENTERBACKGROUND: in.QueuePause(true); break;
+    case SDL_APP_DIDENTERFOREGROUND: in.QueuePause(false); break;
     case SDL_MOUSEBUTTONDOWN:
       if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
         in.QueuePointerDown(toPx(ev.button.x, ev.button.y));

@@ -84,6 +84,9 @@ Settings::Settings(const std::string& extraFile) {
   }
 }
 
+Settings::Settings(std::map<std::string, std::string> values, std::map<std::string, std::string> env)
+    : values_(std::move(values)), env_(std::move(env)) {}
+
 Settings::~Settings() = default;
 
 std::string Settings::EnvName(const std::string& key) {

@@ -11,6 +11,8 @@ namespace engine {
 class Settings {
  public:
   explicit Settings(const std::string& extraFile);
+  // Exactly these values and KNIFE_* variables (a recorded session's), no files, no environment.
+  Settings(std::map<std::string, std::string> values, std::map<std::string, std::string> env);
   ~Settings();
   bool Has(const std::string& key) const;
   std::string GetString(const std::string& key, const std::string& def = "") const;
@@ -19,6 +21,10 @@ class Settings {
   bool GetBool(const std::string& key, bool def = false) const;
   // Tests and the command line set values directly.
   void Set(const std::string& key, const std::string& value);
+
+  // What is in force, for a session log: the layered values, and the KNIFE_* variables as read.
+  const std::map<std::string, std::string>& values() const { return values_; }
+  const std::map<std::string, std::string>& environment() const { return env_; }
 
   // The running engine's settings.
   static Settings& Global();

@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <cmath>
 
+#include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/Paths.h"
+#include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "host/HostArgs.h"
@@ -29,10 +31,8 @@ class BrivoHostRuntime : public engine::Component {
   }
 };
 
-int64_t SystemMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+// The device clock (or, in a recorded session, the session's clock on game time).
+int64_t SystemMs() { return engine::UnixMs(); }
 
 std::string Figure(double v) {
   char buf[48];
@@ -53,13 +53,27 @@ BrivoHost::BrivoHost(engine::Engine& e, std::function<int64_t()> nowMs) : engine
   c.dollarRate = st.GetDouble("brivo.dollar_rate", 1);
   c.scale = st.GetDouble("brivo.scale", 1);
   c.localCurrency = st.GetDouble("brivo.local_currency", 1);
-  rng_.seed(uint64_t(st.GetInt("brivo.seed", 1)));
+  // A new account's id comes from the engine's seeded random source, so a seed gives one player.
+  auto makeId = [&e] {
+    std::string id = "BV";
+    for (int i = 0; i < 10; ++i) id += char('0' + e.random().Range(0, 10));
+    return id;
+  };
+  // The ledger's file in the save directory; ":memory:" keeps it in memory (simulations).
+  std::string ledger = st.GetString("brivo.ledger_file", "ledger.sqlite3");
+  if (ledger != ":memory:") ledger = e.saveDir() + "/" + std::filesystem::path(ledger).filename().string();
   // brivo.day_offset moves the service's clock by whole days, so soak runs can start each run on
   // a new service day and the day limits do not stop the payouts.
   const int64_t offsetMs = int64_t(st.GetInt("brivo.day_offset", 0)) * 86'400'000;
   if (!nowMs) nowMs = SystemMs;
   if (offsetMs) nowMs = [clock = std::move(nowMs), offsetMs] { return clock() + offsetMs; };
-  service_ = std::make_unique<BrivoService>(e.saveDir() + "/ledger.sqlite3", c, nowMs);
+  service_ = std::make_unique<BrivoService>(ledger, c, nowMs, makeId);
+  service_->onSettled = [&e](int64_t seq, int event, const std::string& answer) {
+    engine::SessionDigest& d = e.digest();
+    d.FeedInt(seq);
+    d.FeedInt(event);
+    d.Feed(answer);
+  };
   if (int n = service_->SettlePending())
     engine::Log::warn("cash-reward service: settled", n, "events received before the app last stopped");
   // The lucky draw's prizes are configured from its table when the game ships one.
@@ -91,7 +105,8 @@ double BrivoHost::Now() const { return engine_.time().unscaledTime(); }
 bool BrivoHost::Fails() {
   double rate = engine_.settings().GetDouble("brivo.failure_rate", 0);
   if (rate <= 0) return false;
-  return std::uniform_real_distribution<double>(0, 1)(rng_) < rate;
+  // The engine's one seeded source: a session's failures follow from its seed.
+  return engine_.random().Range(0.f, 1.f) < rate;
 }
 
 void BrivoHost::EnsureRuntime() {

@@ -61,7 +61,6 @@ class BrivoHost : public engine::HostClass {
   bool initialized_ = false;
   std::deque<Pending> pending_;
   double lastDue_ = 0;
-  std::mt19937_64 rng_;
   // Figures of the last successful refresh (-1 = none yet).
   double cash_ = -1;
   int64_t coins_ = -1;

@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <cstdio>
 #include <random>
 
@@ -14,16 +18,68 @@ namespace host {
 
 namespace {
 
-// One prepared statement; finalised when it goes out of scope.
+// Stage pieces (and cash prizes of the lucky draw) are paid up to this balance, in US dollars.
+constexpr double kStageCapUs = 17.8;
+
+// Prepared statements are kept per connection and reused: a statement is prepared once, not on
+// every call (the ledger runs a handful of fixed statements over and over).
+struct StatementCache {
+  std::mutex mutex;
+  std::map<std::pair<sqlite3*, const char*>, sqlite3_stmt*> statements;
+};
+StatementCache& Statements() {
+  static StatementCache* cache = new StatementCache();  // outlives every ledger
+  return *cache;
+}
+
+// Finalises the kept statements of a connection that is about to close.
+void ForgetStatements(sqlite3* db) {
+  StatementCache& c = Statements();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  for (auto it = c.statements.begin(); it != c.statements.end();) {
+    if (it->first.first == db) {
+      sqlite3_finalize(it->second);
+      it = c.statements.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// One statement, taken from the connection's kept ones (`sql` is a literal: its address is the
+// key); reset for its next use when it goes out of scope.
 class Stmt {
  public:
   Stmt(sqlite3* db, const char* sql) {
-    if (db && sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) {
-      engine::Log::error("ledger statement failed to prepare:", sqlite3_errmsg(db));
-      s_ = nullptr;
+    if (!db) return;
+    StatementCache& c = Statements();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    key_ = std::make_pair(db, sql);
+    auto it = c.statements.find(key_);
+    if (it != c.statements.end()) {
+      s_ = it->second;
+      return;
     }
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s_, nullptr) != SQLITE_OK) {
+      engine::Log::error("ledger statement failed to prepare:", sqlite3_errmsg(db));
+      sqlite3_finalize(s_);
+      s_ = nullptr;
+      return;
+    }
+    c.statements[key_] = s_;
   }
-  ~Stmt() { sqlite3_finalize(s_); }
+  ~Stmt() {
+    if (!s_) return;
+    // The connection may have closed (and finalised its statements) while this one was in scope.
+    StatementCache& c = Statements();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    auto it = c.statements.find(key_);
+    if (it == c.statements.end() || it->second != s_) return;
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
   explicit operator bool() const { return s_ != nullptr; }
   Stmt& Bind(int i, int64_t v) {
     if (s_) sqlite3_bind_int64(s_, i, v);
@@ -35,6 +91,7 @@ class Stmt {
   }
   bool Row() { return s_ && sqlite3_step(s_) == SQLITE_ROW; }
   bool Done() { return s_ && sqlite3_step(s_) == SQLITE_DONE; }
+  int Step() { return s_ ? sqlite3_step(s_) : SQLITE_MISUSE; }
   int64_t Int(int c) const { return sqlite3_column_int64(s_, c); }
   std::string Text(int c) const {
     auto* t = sqlite3_column_text(s_, c);
@@ -43,7 +100,16 @@ class Stmt {
 
  private:
   sqlite3_stmt* s_ = nullptr;
+  std::pair<sqlite3*, const char*> key_{nullptr, nullptr};
 };
+
+// Balances are sums over the ledger.
+const char* const kCashSql =
+    "SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 4), 0) - "
+    "COALESCE((SELECT SUM(cash) FROM debits), 0)";
+const char* const kCoinsSql =
+    "SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 5), 0) - "
+    "COALESCE((SELECT SUM(coins) FROM debits), 0)";
 
 int64_t ToMicros(double v) { return int64_t(std::llround(v * 1e6)); }
 
@@ -62,16 +128,20 @@ std::map<int, BrivoService::Payout> DefaultBrivoPayouts() {
   // Stage pieces are paid up to a balance of 17.8 dollars and no further, so that stage money can
   // never lift a player over the 17.9-dollar ceiling of the daily reward tiers; the minimum pieces
   // have the game's own day limit of 40.
-  const double stageCap = 17.8;
+  const double stageCap = kStageCapUs;
   // First generation, money types 0..6.
   const double v1[7] = {0.5, 0.3, 0.2, 0.1, 0.05, 0.02, 0.01};
   for (int i = 0; i < 6; ++i) t[1 + i] = {cash, v1[i], 60, 0, stageCap};
   t[7] = {cash, 0.01, 40, 0, stageCap};
-  // First-generation daily rewards: tier 1 (8..12) and tier 2 (13..17), once a day each.
+  // First-generation daily rewards: tier 1 (8..12) and tier 2 (13..17), once a day each. A day's
+  // claims are drawn at one balance, so without a cap of their own the cells claimed together
+  // near the top would carry the balance past the 17.9-dollar ceiling (the economy simulator
+  // showed it: up to 18.3); they are paid up to the ceiling and no further.
+  const double ceiling = 17.9;
   const double d1[5] = {0.3, 0.3, 0.4, 0.5, 0.5}, d2[5] = {0.05, 0.05, 0.1, 0.1, 0.1};
   for (int i = 0; i < 5; ++i) {
-    t[8 + i] = {cash, d1[i], 1, 0};
-    t[13 + i] = {cash, d2[i], 1, 0};
+    t[8 + i] = {cash, d1[i], 1, 0, ceiling};
+    t[13 + i] = {cash, d2[i], 1, 0, ceiling};
   }
   // The first reward: five payments of 2 dollars, once per account.
   t[18] = {cash, 2.0, 5, 5};
@@ -86,8 +156,8 @@ std::map<int, BrivoService::Payout> DefaultBrivoPayouts() {
   // Version-3 daily rewards: tier 1 (65..69) and tier 2 (70..74).
   const double e1[5] = {0.2, 0.3, 0.3, 0.4, 0.5}, e2[5] = {0.05, 0.05, 0.1, 0.1, 0.1};
   for (int i = 0; i < 5; ++i) {
-    t[65 + i] = {cash, e1[i], 1, 0};
-    t[70 + i] = {cash, e2[i], 1, 0};
+    t[65 + i] = {cash, e1[i], 1, 0, ceiling};
+    t[70 + i] = {cash, e2[i], 1, 0, ceiling};
   }
   return t;
 }
@@ -102,7 +172,8 @@ std::vector<BrivoService::GoodsItem> DefaultBrivoGoods() {
   };
 }
 
-BrivoService::BrivoService(std::string ledgerPath, Country country, std::function<int64_t()> nowMs)
+BrivoService::BrivoService(std::string ledgerPath, Country country, std::function<int64_t()> nowMs,
+                           std::function<std::string()> makeUserId)
     : path_(std::move(ledgerPath)), country_(std::move(country)), nowMs_(std::move(nowMs)) {
   payouts_ = DefaultBrivoPayouts();
   goods_ = DefaultBrivoGoods();
@@ -111,13 +182,13 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
   if (!(country_.scale > 0)) country_.scale = 1;
   if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     engine::Log::error("cash-reward ledger cannot be opened:", path_, db_ ? sqlite3_errmsg(db_) : "");
-    sqlite3_close(db_);
+    CloseDb();
     db_ = nullptr;
     return;
   }
   sqlite3_busy_timeout(db_, 2000);
   if (!Check()) {
-    sqlite3_close(db_);
+    CloseDb();
     db_ = nullptr;
     return;
   }
@@ -135,7 +206,7 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
   if (!schema) {
     // A ledger we cannot read is left exactly as it is: the service is down, nothing is paid.
     engine::Log::error("cash-reward ledger is unreadable; the service stays unavailable:", path_);
-    sqlite3_close(db_);
+    CloseDb();
     db_ = nullptr;
     return;
   }
@@ -147,12 +218,12 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
     // Money without an account: the account row was lost. A new account here would hide the
     // player's balance behind a new user id.
     engine::Log::error("cash-reward ledger has records but no account; the service stays unavailable:", path_);
-    sqlite3_close_v2(db_);  // closes once the account query above is finalised
+    CloseDb();
     db_ = nullptr;
     return;
   } else {
     engine::Log::warn("cash-reward service: no account in", path_, "- starting a new one");
-    userId_ = MakeUserId();
+    userId_ = makeUserId ? makeUserId() : MakeUserId();
     Stmt put(db_, "INSERT OR IGNORE INTO account(id, user_id, created_ms) VALUES(1, ?, ?)");
     put.Bind(1, userId_).Bind(2, nowMs_());
     put.Done();
@@ -160,7 +231,15 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
 }
 
 BrivoService::~BrivoService() {
-  if (db_) sqlite3_close(db_);
+  if (db_) {
+    CloseDb();
+  }
+}
+
+void BrivoService::CloseDb() {
+  // Kept statements go first; _v2 closes even if one were still open (it goes when that one does).
+  ForgetStatements(db_);
+  sqlite3_close_v2(db_);
 }
 
 bool BrivoService::Check() {
@@ -179,6 +258,14 @@ bool BrivoService::Check() {
 
 bool BrivoService::Exec(const char* sql) const {
   if (!db_) return false;
+  // The transaction statements run for every event: kept prepared like the others.
+  if (std::strcmp(sql, "BEGIN IMMEDIATE") == 0 || std::strcmp(sql, "COMMIT") == 0 || std::strcmp(sql, "ROLLBACK") == 0) {
+    Stmt s(db_, sql);
+    int rc = s ? s.Step() : SQLITE_ERROR;
+    if (rc == SQLITE_DONE) return true;
+    engine::Log::error("ledger:", sqlite3_errmsg(db_), "in", sql);
+    return false;
+  }
   char* err = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
     engine::Log::error("ledger:", err ? err : "?", "in", sql);
@@ -203,13 +290,11 @@ std::optional<int64_t> BrivoService::TryScalar(const char* sql) const {
 
 bool BrivoService::Balances(int64_t& cashMicros, int64_t& coins) const {
   if (!db_) return false;
-  auto cash = TryScalar("SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 4), 0) - "
-                        "COALESCE((SELECT SUM(cash) FROM debits), 0)");
-  auto coin = TryScalar("SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 5), 0) - "
-                        "COALESCE((SELECT SUM(coins) FROM debits), 0)");
-  if (!cash || !coin) return false;
-  cashMicros = *cash;
-  coins = *coin;
+  if (!cash_) cash_ = TryScalar(kCashSql);
+  if (!coins_) coins_ = TryScalar(kCoinsSql);
+  if (!cash_ || !coins_) return false;  // a failed read is not kept: the next call reads again
+  cashMicros = *cash_;
+  coins = *coins_;
   return true;
 }
 
@@ -248,22 +333,31 @@ void BrivoService::LoadLuckyDrawPayouts(const std::string& jsonText) {
     Payout p;
     p.kind = int(*type) == 1 ? 4 : 5;
     p.amount = *value;
-    p.dayLimit = int(num(row, "day_limit").value_or(0));
-    p.lifeLimit = int(num(row, "life_limit").value_or(0));
+    // The service counts its days in UTC, the game in lucky-draw days of at least 22 hours: one
+    // service day can touch three of the game's days, so it allows three days' worth. A prize the
+    // game may still show is therefore never refused for the day; the lifetime limit is the row's.
+    p.dayLimit = 3 * std::max(0, int(num(row, "day_limit").value_or(0)));
+    p.lifeLimit = std::max(0, int(num(row, "life_limit").value_or(0)));
+    // Cash prizes stop at the balance ceiling of stage money.
+    if (p.kind == 4) p.capUs = kStageCapUs;
+    if (!(p.amount >= 0) || !std::isfinite(p.amount)) {
+      engine::Log::warn("cash-reward service: skipping a lucky-draw row with a bad value:", row.dump());
+      continue;
+    }
     payouts_[event] = p;
   }
 }
 
 int64_t BrivoService::CashMicros() const {
   if (!db_) return 0;
-  return Scalar("SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 4), 0) - "
-                "COALESCE((SELECT SUM(cash) FROM debits), 0)");
+  if (!cash_) cash_ = TryScalar(kCashSql);
+  return cash_.value_or(0);
 }
 
 int64_t BrivoService::Coins() const {
   if (!db_) return 0;
-  return Scalar("SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 5), 0) - "
-                "COALESCE((SELECT SUM(coins) FROM debits), 0)");
+  if (!coins_) coins_ = TryScalar(kCoinsSql);
+  return coins_.value_or(0);
 }
 
 int64_t BrivoService::Withdrawals() const { return db_ ? Scalar("SELECT COUNT(*) FROM debits WHERE what = 'redeem'") : 0; }
@@ -334,6 +428,10 @@ std::string BrivoService::Settle(int64_t seq, bool outage) {
     Exec("ROLLBACK");
     return noData;
   }
+  // The kept balances move with the credit just committed.
+  if (cash_ && kind == 4) *cash_ += amount;
+  if (coins_ && kind == 5) *coins_ += amount;
+  if (onSettled) onSettled(seq, event, answer);
   return answer;
 }
 
@@ -404,6 +502,7 @@ std::string BrivoService::Redeem(int goodId, int costType) {
     Exec("ROLLBACK");
     return "0";
   }
+  ForgetBalances();
   return "1";
 }
 
@@ -425,13 +524,16 @@ std::string BrivoService::Consume(const std::string& orderId, const std::string&
     Exec("ROLLBACK");
     return "0";
   }
+  ForgetBalances();
   return "1";
 }
 
 std::vector<BrivoService::CreditRow> BrivoService::Credits() const {
   std::vector<CreditRow> rows;
-  Stmt s(db_, "SELECT seq, event, status, COALESCE(answer, ''), kind, amount FROM credits ORDER BY seq");
-  while (s.Row()) rows.push_back({s.Int(0), int(s.Int(1)), s.Text(2), s.Text(3), int(s.Int(4)), s.Int(5)});
+  if (!db_) return rows;
+  Stmt s(db_, "SELECT seq, event, status, COALESCE(answer, ''), kind, amount, launched_ms FROM credits ORDER BY seq");
+  while (s.Row())
+    rows.push_back({s.Int(0), int(s.Int(1)), s.Text(2), s.Text(3), int(s.Int(4)), s.Int(5), s.Int(6)});
   return rows;
 }
 

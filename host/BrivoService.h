@@ -58,7 +58,9 @@ class BrivoService {
   };
 
   // `nowMs`: the service's clock (milliseconds since 1970 UTC) for its days and records.
-  BrivoService(std::string ledgerPath, Country country, std::function<int64_t()> nowMs);
+  // `makeUserId`: the new account's id when the ledger has none (empty = a random "BV" + 10 digits).
+  BrivoService(std::string ledgerPath, Country country, std::function<int64_t()> nowMs,
+               std::function<std::string()> makeUserId = {});
   ~BrivoService();
   BrivoService(const BrivoService&) = delete;
 
@@ -103,8 +105,11 @@ class BrivoService {
     std::string status, answer;
     int kind;
     int64_t amount;
+    int64_t launchedMs = 0;
   };
   std::vector<CreditRow> Credits() const;
+  // Told of every row settled, after its commit (what a session's digest covers).
+  std::function<void(int64_t seq, int event, const std::string& answer)> onSettled;
 
   static std::string FormatMicros(int64_t micros);  // "12.5", "0.01"
 
@@ -112,9 +117,14 @@ class BrivoService {
   int64_t Day() const { return nowMs_() / 86'400'000; }
   int CountPaid(int event, std::optional<int64_t> day) const;
   int64_t Scalar(const char* sql) const;
+  // Balances are sums over the ledger, kept once read and moved with each credit this service
+  // commits (a debit makes them be read again).
+  void ForgetBalances() { cash_.reset(); coins_.reset(); }
+  mutable std::optional<int64_t> cash_, coins_;
   std::optional<int64_t> TryScalar(const char* sql) const;
   bool Check();
   bool Exec(const char* sql) const;
+  void CloseDb();
   int StockUsed(int goodId) const;
 
   std::string path_;

@@ -415,12 +415,16 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
 
   // The money page: over everything, a tap collects it.
   GameObject* page = UI::CreateElement("m_GetRewardPage", root, {1800, 2800});
+  auto* pageRt = page->GetComponent<RectTransform>();
+  pageRt->Stretch();
+  pageRt->fillScreen = true;  // the whole window, whatever the panel's own size or scale
   auto* pageImg = page->AddComponent<Image>();
   pageImg->color = Color{0.02f, 0.01f, 0.08f, 0.9f};
   page->AddComponent<Button>();
   page->AddComponent<Animator>(rewardart::PageScaleController());
-  rewardart::MakeRibbon(page, "CONGRATULATIONS", {0, 430}, 760);
+  // The glow first: it lies behind the ribbon it reaches.
   rewardart::MakeRays(page, "rays", {820, 820}, {0, 60}, Color::RGB(255, 226, 110, 170));
+  rewardart::MakeRibbon(page, "CONGRATULATIONS", {0, 430}, 760);
   GameObject* prize = UI::CreateElement("prize", page, {600, 600}, {0, 60});
   shellui::MakeImage("icon", prize, "item/money", {320, 320}, {0, 70})->preserveAspect = true;
   Text* amount = shellui::MakeText("m_GetRewardText", prize, "", 120, {800, 150}, {0, -170}, Color::RGB(255, 222, 70));

@@ -114,8 +114,8 @@ FirstReward* FirstReward::Create(GameObject* canvas) {
   // The result page: over the offer, with the amount popping and a star flying to the balance.
   GameObject* page = UI::CreateElement("m_GetRewardPage", card, {920, 1180});
   shellui::MakePanel("bg", page, "ui/panel", {920, 1180}, {0, 0}, 80);
-  rewardart::MakeRibbon(page, "CONGRATULATIONS", {0, 520});
   rewardart::MakeRays(page, "rays", {760, 760}, {0, 60}, Color::RGB(255, 230, 120, 170));
+  rewardart::MakeRibbon(page, "CONGRATULATIONS", {0, 520});
   GameObject* prize = UI::CreateElement("prize", page, {600, 600}, {0, 40});
   shellui::MakeImage("icon", prize, "item/money", {300, 300}, {0, 90})->preserveAspect = true;
   Text* got = shellui::MakeText("m_GetRewardText", prize, "You got", 56, {600, 80}, {0, -110});

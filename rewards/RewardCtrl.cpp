@@ -99,6 +99,7 @@ std::vector<int> RewardCtrl::GetStageMoneyTypes(int lv, int rewardType, int appl
 
 std::vector<int> RewardCtrl::LaunchStageMoney(const std::vector<int>& typeList, int hitCount) {
   std::vector<int> launched;
+  if (stageMoneyObserver) stageMoneyObserver(false, typeList, hitCount, launched);
   const bool v3 = PropCtrl::IsSuperVersion3();
   const int minType = GetMinMoneyType();
   BrivoSDK* sdk = BrivoSDK::Instance();
@@ -124,5 +125,6 @@ std::vector<int> RewardCtrl::LaunchStageMoney(const std::vector<int>& typeList, 
       });
     }
   }
+  if (stageMoneyObserver) stageMoneyObserver(true, typeList, hitCount, launched);
   return launched;
 }

@@ -2,6 +2,7 @@
 // The money rules: which reward events a stage's money pieces run, the nominal amounts the game
 // shows while the service works, and US <-> local currency. The cash-reward service keeps the
 // balance; nothing here adds money by itself, and every figure is read from the client on each use.
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,4 +45,10 @@ struct RewardCtrl {
   // others; 62 turns into 63 after 26 uses in the life of the installation). Minimum-type pieces
   // are counted for the day. On success the balance is refreshed. Returns the events launched.
   static std::vector<int> LaunchStageMoney(const std::vector<int>& typeList, int hitCount);
+
+  // Told just before a stage's pieces are paid (`done` false, no events yet) and right after
+  // (`done` true, the events launched): what checking a session against its ledger needs.
+  using StageMoneyObserver =
+      std::function<void(bool done, const std::vector<int>& typeList, int hitCount, const std::vector<int>& events)>;
+  static inline StageMoneyObserver stageMoneyObserver;
 };

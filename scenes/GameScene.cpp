@@ -124,6 +124,20 @@ class CenterRow : public Component {
   }
 };
 
+// Moves the game-over panel up into the room of the daily card while the card is not shown
+// (money-free mode, or no reward today), so the panel does not hang low under an empty top.
+class LiftWithout : public Component {
+ public:
+  ObjRef card;
+  float lift = 230;
+
+ protected:
+  void LateUpdate() override {
+    GameObject* c = card.get();
+    if (auto* rt = GetComponent<RectTransform>()) rt->anchoredPosition = {0, c && c->activeSelf() ? 0.f : lift};
+  }
+};
+
 GameObject* StarEffect(const std::string& name, Vec2 at) {
   GameObject* o = Effects::StarBurst()(nullptr);
   o->SetName(name);
@@ -270,7 +284,10 @@ void BuildGameOver(GamePlayManager* gm, GameObject* canvas) {
 
   // From the top: the daily card (money mode) under the top bar, the score panel, restart, and
   // one row of round buttons, all above the banner strip at the bottom; it fits a 9:16 phone.
-  Image* panel = shellui::MakePanel("panel", view, "ui/panel", {860, 500}, {0, -105});
+  GameObject* body = UI::CreateElement("gameOverBody", view, {1080, 1920});
+  body->GetComponent<RectTransform>()->Stretch();
+  auto* lift = body->AddComponent<LiftWithout>();
+  Image* panel = shellui::MakePanel("panel", body, "ui/panel", {860, 500}, {0, -105});
   GameObject* p = panel->gameObject();
   shellui::MakeText("title", p, "GAME OVER", 92, {800, 130}, {0, 175}, Color::White());
   shellui::MakeText("scoreCaption", p, "SCORE", 48, {600, 60}, {0, 85}, Color(1, 1, 1, 0.75f));
@@ -284,11 +301,11 @@ void BuildGameOver(GamePlayManager* gm, GameObject* canvas) {
   Text* bestLine = shellui::MakeText("bestScore", p, "", 40, {600, 56}, {0, -190}, Color(1, 1, 1, 0.8f));
   gm->gameOverBestLbl = bestLine;
 
-  Button* restart = shellui::MakeArtButton("restartBtn", view, "ui/button_green", "RESTART", {600, 170}, {0, -455});
+  Button* restart = shellui::MakeArtButton("restartBtn", body, "ui/button_green", "RESTART", {600, 170}, {0, -455});
   restart->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->RestartGame();
   });
-  GameObject* row = UI::CreateElement("buttonRow", view, {920, 170}, {0, -650});
+  GameObject* row = UI::CreateElement("buttonRow", body, {920, 170}, {0, -650});
   row->AddComponent<CenterRow>()->pitch = 230;
   Button* home = IconButton("homeBtn", row, "ui/home", "ui/button_blue", {0, 0}, "");
   home->onClick.AddListener([] {
@@ -315,6 +332,7 @@ void BuildGameOver(GamePlayManager* gm, GameObject* canvas) {
     daily->transform().SetLocalScale({0.76f, 0.76f});
     daily->SetActive(false);
     gm->dailyRewardCtrl = daily->ref();
+    lift->card = daily->ref();
   }
   // The money effects: one for each paid apple, one that flies the stage's money home.
   if (rewards.small) gm->moneyEffect = rewards.small->gameObject()->ref();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
 #include "services/CompanySDKInterfaces.h"
@@ -32,8 +33,7 @@ void CompanySDK::OnDestroy() {
 
 int64_t CompanySDK::getTimestamp() {
   if (s_TimeSource) return s_TimeSource();
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  return engine::UnixMs();
 }
 
 void CompanySDK::Init(bool isOldUserWithoutCompanySDK) {

@@ -2,6 +2,7 @@
 // For crash tests of the money loop: a journal of launched reward events written ahead of the
 // host library, so a process killed at any moment leaves a record to check the ledger against.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,21 +64,59 @@ inline JournalRead ReadJournal(const std::string& path) {
   return r;
 }
 
+// Write end of the pipe through which a forked crash-test child says it is up (see ChildReady).
+inline int& ReadyFd() {
+  static int fd = -1;
+  return fd;
+}
+
+// Called by a crash-test child once it has started and money can flow, so that the random kill
+// moment is measured from there: a slow start (a sanitizer build on a busy machine) would
+// otherwise use up the whole window before anything was paid.
+inline void ChildReady() {
+  int& fd = ReadyFd();
+  if (fd < 0) return;
+  char c = 1;
+  if (::write(fd, &c, 1) < 0) {}
+  ::close(fd);
+  fd = -1;
+}
+
 // Runs `child(k)` in a forked process `kills` times and kills it with SIGKILL after a random
-// wait of minUs..maxUs microseconds. Returns how many runs were killed as planned; a run that
-// ended on its own stops the loop and is described in `*why`.
+// wait of minUs..maxUs microseconds, counted from the child's ChildReady() when waitForReady is
+// set (at most 60 s are given for the start), else from the fork. Returns how many runs were
+// killed as planned; a run that ended on its own stops the loop and is described in `*why`.
 inline int KillAtRandomMoments(int kills, std::mt19937& rng, int minUs, int maxUs,
-                               const std::function<void(int k)>& child, std::string* why) {
+                               const std::function<void(int k)>& child, std::string* why,
+                               bool waitForReady = false) {
   int survived = 0;
   for (int k = 0; k < kills; ++k) {
+    int ready[2] = {-1, -1};
+    if (waitForReady && ::pipe(ready) != 0) {
+      *why = "pipe failed";
+      return survived;
+    }
     pid_t pid = fork();
     if (pid < 0) {
       *why = "fork failed";
       return survived;
     }
     if (pid == 0) {
+      if (waitForReady) {
+        ::close(ready[0]);
+        ReadyFd() = ready[1];
+      }
       child(k);
       std::_Exit(2);  // never killed: counted as a failure
+    }
+    if (waitForReady) {
+      ::close(ready[1]);
+      pollfd p{ready[0], POLLIN, 0};
+      char c;
+      // A byte means the child is up; end of file means it died before saying so, which the
+      // status check below reports.
+      if (::poll(&p, 1, 60'000) > 0) (void)!::read(ready[0], &c, 1);
+      ::close(ready[0]);
     }
     usleep(useconds_t(std::uniform_int_distribution<int>(minUs, maxUs)(rng)));
     kill(pid, SIGKILL);

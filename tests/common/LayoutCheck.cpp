@@ -24,6 +24,8 @@ struct Item {
   bool blocks = false;   // takes the pointer
   bool isText = false;
   bool isButton = false;
+  bool opaque = false;   // a solid picture or colour: what lies wholly inside it is hidden
+  bool hidden = false;   // wholly under something opaque drawn later
   Rect box;              // what it shows: the text's letters for a text, else its rectangle
 };
 
@@ -71,12 +73,13 @@ bool Allowed(const Options& opt, const Item& a, const Item& b) {
   return false;
 }
 
-bool Ignored(const Options& opt, const GameObject* o) {
+bool Under(const std::vector<std::string>& names, const GameObject* o) {
   for (const GameObject* p = o; p; p = p->parentObject())
-    for (const std::string& n : opt.ignore)
+    for (const std::string& n : names)
       if (p->name() == n) return true;
   return false;
 }
+bool Ignored(const Options& opt, const GameObject* o) { return Under(opt.ignore, o); }
 
 bool InArea(const Area& k, const GameObject* o) {
   for (const GameObject* p = o; p; p = p->parentObject())
@@ -143,13 +146,16 @@ std::vector<Problem> Check(const Options& opt) {
           }
         }
         it.drawn = it.drawn || shows;
+        if (shows && !dynamic_cast<Text*>(g) && a >= 0.95f) it.opaque = true;
         it.blocks = it.blocks || (g->raycastTarget && d.blocksRaycasts);
       }
       if (dynamic_cast<Selectable*>(c.get())) it.isButton = true;
     }
     if (d.clipped) {
+      // Only the part inside the mask is on screen (a list item half scrolled out of its view).
       Rect v = Intersect(it.box, d.clip);
       if (v.w <= 0.5f || v.h <= 0.5f) it.drawn = false;
+      else it.box = v;
     }
     items.push_back(std::move(it));
   }
@@ -161,6 +167,12 @@ std::vector<Problem> Check(const Options& opt) {
   size_t first = 0;
   for (size_t i = 0; i < items.size(); ++i)
     if (fullScreen(items[i])) first = i + 1;
+
+  // A panel drawn over another one (a result page over its offer) hides what it wholly covers.
+  for (size_t i = first; i < items.size(); ++i)
+    for (size_t j = i + 1; j < items.size() && !items[i].hidden; ++j)
+      if (items[j].opaque && !IsAncestor(items[j].obj, items[i].obj) && Inside(items[i].box, items[j].d->screenRect, 0))
+        items[i].hidden = true;
 
   // A button shows when it or a part of it does.
   auto buttonShows = [&](size_t i) {
@@ -176,7 +188,7 @@ std::vector<Problem> Check(const Options& opt) {
 
   for (size_t i = first; i < items.size(); ++i) {
     const Item& a = items[i];
-    if (Ignored(opt, a.obj)) continue;
+    if (Ignored(opt, a.obj) || a.hidden) continue;
     const bool clipped = a.d->clipped;
     if (a.isText && a.drawn) {
       const auto* t = a.obj->GetComponent<Text>();
@@ -199,7 +211,9 @@ std::vector<Problem> Check(const Options& opt) {
       }
       for (size_t j = i + 1; j < items.size(); ++j) {
         const Item& b = items[j];
-        if (!b.drawn || Ignored(opt, b.obj) || IsAncestor(a.obj, b.obj) || IsAncestor(b.obj, a.obj)) continue;
+        if (!b.drawn || b.hidden || Ignored(opt, b.obj) || IsAncestor(a.obj, b.obj) || IsAncestor(b.obj, a.obj) ||
+            (Under(opt.overlays, b.obj) && !Under(opt.overlays, a.obj)))
+          continue;
         if (!Overlaps(a.box, b.box, tol) || Allowed(opt, a, b)) continue;
         add(b.isText ? "texts overlap" : "text under an element drawn over it", a, &b,
             Px(a.box) + " and " + Px(b.box));
@@ -208,9 +222,12 @@ std::vector<Problem> Check(const Options& opt) {
         if (Overlaps(a.box, k.screen, tol) && !InArea(k, a.obj)) add("text over a kept-clear area", a, nullptr, k.name + " " + Px(k.screen));
     }
     if (a.isButton && !fullScreen(a) && buttonShows(i)) {
-      const Rect& r = a.d->screenRect;
+      const Rect& full = a.d->screenRect;
+      // What lies over a button counts only where the button is shown (a list item half
+      // scrolled out of its view is hidden, not covered, beyond the view's edge).
+      const Rect r = clipped ? Intersect(full, a.d->clip) : full;
       if (!clipped && !Inside(r, screen, tol)) add("button runs off the screen", a, nullptr, Px(r));
-      const float shorter = std::min(r.w, r.h);
+      const float shorter = std::min(full.w, full.h);
       if (shorter + tol < minButtonPx) {
         char buf[96];
         std::snprintf(buf, sizeof buf, "%.0f px on its shorter side, %.0f px wanted", double(shorter),
@@ -219,9 +236,13 @@ std::vector<Problem> Check(const Options& opt) {
       }
       for (size_t j = i + 1; j < items.size(); ++j) {
         const Item& b = items[j];
-        if ((!b.drawn && !b.blocks) || b.isText || Ignored(opt, b.obj) || IsAncestor(a.obj, b.obj) ||
+        if ((!b.drawn && !b.blocks) || b.hidden || b.isText || Ignored(opt, b.obj) || IsAncestor(a.obj, b.obj) ||
             IsAncestor(b.obj, a.obj))
           continue;
+        if (Under(opt.overlays, b.obj) && !Under(opt.overlays, a.obj)) {
+          if (b.blocks && Overlaps(r, b.box, tol)) add("button under a message that takes the pointer", a, &b, Px(b.box));
+          continue;
+        }
         if (Overlaps(r, b.box, tol) && !Allowed(opt, a, b))
           add("button under another element", a, &b, Px(r) + " and " + Px(b.box));
       }

@@ -12,7 +12,8 @@
 //   - no text or button reaches into the areas the caller keeps clear (the target in play).
 //
 // What lies under a full-screen element (a backdrop, the dimming layer of a popup) is behind the
-// popup and out of play: only the elements from the last full-screen one on are checked.
+// popup and out of play: only the elements from the last full-screen one on are checked. What
+// lies wholly under an opaque element drawn later (a result page over its offer) is hidden.
 #include <string>
 #include <vector>
 
@@ -33,8 +34,11 @@ struct Options {
   // Pairs of object names that overlap by design (either order; a name matches an object's own
   // name or the end of its path, "panel/title").
   std::vector<std::pair<std::string, std::string>> allowOverlap;
-  // Object names whose subtrees are not checked (a toast passing over the screen).
+  // Object names whose subtrees are not checked.
   std::vector<std::string> ignore;
+  // Object names whose subtrees are passing messages (toasts): checked themselves, but they may
+  // lie over anything for the moment they show. They must not take the pointer.
+  std::vector<std::string> overlays{"Toast"};
   std::vector<Area> keepClear;
 };
 

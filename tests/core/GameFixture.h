@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "luckydraw/LDData.h"
+#include "luckydraw/LuckyDrawMenu.h"
 #include "../common/EngineFixture.h"
 #include "core/Circle.h"
 #include "core/LevelData.h"
@@ -96,6 +98,9 @@ inline void ResetProcessState() {
   PropCtrl::s_MinMoneyCount = 0;
   GameMain::IsCommonUser = true;
   GamePlayManager::s_ForceBossIndex = -1;
+  LDDataCtrl::ResetForTests();
+  LuckyDrawMenu::sDeafultPage = -1;
+  LuckyDrawMenu::sFirstShow = -1;
 }
 
 class GameTest : public testutil::EngineTest {

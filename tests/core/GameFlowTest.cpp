@@ -1,5 +1,6 @@
 // The game-scene controller: stage advance with the boss intro and outro, the random-knife
 // hand-off, the HUD labels, "MaxLevel", the scene's buttons, and the statistics it reports.
+#include "core/GeneralFunction.h"
 #include "GameFixture.h"
 
 #include "engine/Prefs.h"
@@ -160,8 +161,16 @@ TEST_F(GameFlowTest, RestartAndHomeButtonsReportAndLeave) {
   EXPECT_TRUE(homeLoaded);
   EXPECT_EQ(Strs(StatArgs("knife_home_return")),
             (std::vector<std::string>{std::to_string(GlobalConfig::ID_103), "knife_home_return", "", "4", ""}));
-  // The lucky draw leaves with its own event (entrance "2").
+  // A build without the lucky-draw scene: the button keeps the player here, top bar and all.
   LoadGame();
+  ASSERT_FALSE(eng->scenes().Has("LuckyDrawScene"));
+  gm()->OnOpenLuckyDraw();
+  eng->RunFrames(2);
+  ASSERT_NE(GeneralFunction::intance, nullptr);
+  EXPECT_TRUE(GeneralFunction::intance->gameObject()->activeSelf());
+  EXPECT_EQ(eng->scenes().activeScene(), "GameScene");
+  EXPECT_TRUE(StatArgs("lhj_show").empty());
+  // The lucky draw leaves with its own event (entrance "2").
   bool drawLoaded = false;
   eng->scenes().Register("LuckyDrawScene", 2, [&] { drawLoaded = true; });
   gm()->OnOpenLuckyDraw();

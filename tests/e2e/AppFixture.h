@@ -33,6 +33,7 @@
 #include "home/ScreenFader.h"
 #include "host/MaxSdkHost.h"
 #include "host/RegisterAll.h"
+#include "scenes/LuckyDrawScene.h"
 #include "scenes/GameScene.h"
 #include "scenes/HomeScene.h"
 #include "services/GameMain.h"
@@ -78,6 +79,7 @@ class AppTest : public ::testing::Test {
     };
     scenes::RegisterHomeScene();
     scenes::RegisterGameScene();
+    scenes::RegisterLuckyDrawScene();
     ASSERT_TRUE(eng->scenes().LoadSceneNow("HomeScene"));
     engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
     eng->RunFrames(3);

@@ -148,6 +148,11 @@ TEST_F(FullRun, HomePlayLoseContinueDeclineRestartHomeShopGift) {
   eng->RunSeconds(0.5);
   DismissInterstitials();
   ASSERT_TRUE(Click("homeBtn"));
+  // The first home showing after a game offers a lucky-draw game by itself (version-3 money
+  // players); its home button comes back.
+  ASSERT_TRUE(WaitFor([&] { return eng->scenes().activeScene() == "LuckyDrawScene"; }, 3));
+  eng->RunSeconds(0.5);
+  ASSERT_TRUE(Click("homeBtn"));
   ASSERT_TRUE(InScene("HomeScene", 3));
   ASSERT_TRUE(WaitVisible("playBtn", 2));
   EXPECT_EQ(GamePlayManager::instance, nullptr);

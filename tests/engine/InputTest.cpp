@@ -10,6 +10,7 @@
 #include "engine/Input.h"
 #include "engine/InputScript.h"
 #include "engine/Log.h"
+#include "engine/Render.h"
 #include "engine/UI.h"
 #include "tests/common/EngineFixture.h"
 
@@ -123,7 +124,10 @@ TEST(InputScriptParse, AcceptsEveryActionCommentsAndBlankLines) {
       "4.0 down 100 200\n"
       "4.1 move 150.5 200\n"
       "4.2 up 150.5 -20\n"
-      "5 click Shop Button\n";
+      "5 click Shop Button\n"
+      "6 resize 1920 1080\n"
+      "6.5 shot out dir/wide.png\n"
+      "7 names\n";
   InputScript s;
   std::string err;
   ASSERT_TRUE(InputScript::Parse(text, &s, &err)) << err;
@@ -132,7 +136,9 @@ TEST(InputScriptParse, AcceptsEveryActionCommentsAndBlankLines) {
   std::vector<Want> want = {{0.5, K::TapCenter, {}, ""},   {1.0, K::Tap, {540, 300}, ""},
                             {2.0, K::Click, {}, "playBtn"}, {3.0, K::Back, {}, ""},
                             {4.0, K::Down, {100, 200}, ""}, {4.1, K::Move, {150.5f, 200}, ""},
-                            {4.2, K::Up, {150.5f, -20}, ""}, {5.0, K::Click, {}, "Shop Button"}};
+                            {4.2, K::Up, {150.5f, -20}, ""}, {5.0, K::Click, {}, "Shop Button"},
+                            {6.0, K::Resize, {1920, 1080}, ""}, {6.5, K::Shot, {}, "out dir/wide.png"},
+                            {7.0, K::Names, {}, ""}};
   ASSERT_EQ(s.actions.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(i);
@@ -146,7 +152,8 @@ TEST(InputScriptParse, AcceptsEveryActionCommentsAndBlankLines) {
 TEST(InputScriptParse, ABadLineFailsNamingItsNumber) {
   const char* bad[] = {"abc tap",        "1.0 jump",       "1.0 tap 5",   "1.0 tap 1 2 3", "1.0 down 1",
                        "1.0 move x y",   "-1 tap",         "1.0 back now", "1.0 click",    "2.0",
-                       "nan tap",        "1.0 up 1 2 3"};
+                       "nan tap",        "1.0 up 1 2 3",   "1.0 resize 0 960", "1.0 resize 540", "1.0 shot",
+                       "1.0 names all"};
   for (const char* line : bad) {
     SCOPED_TRACE(line);
     std::string text = "# header\n0.1 tap\n\n" + std::string(line) + "\n9 tap\n";
@@ -197,4 +204,36 @@ TEST_F(InputTest, ClickOnAMissingNameWarnsAndCarriesOn) {
   EXPECT_EQ(rec->downFrames.size(), 1u) << "the tap after the failed click still happens";
 }
 
+}  // namespace
+
+namespace {
+// A resize in a script takes effect in the frame it is due, and the UI is laid out for the new
+// size from then on: a button anchored to the top-right corner follows the corner.
+TEST(InputScriptResize, TheTargetAndTheLayoutFollow) {
+  engine::EngineConfig cfg;
+  cfg.backend = engine::Backend::Offscreen;
+  cfg.saveDir = testutil::FreshDir("resize");
+  engine::Engine e(cfg);
+  GameObject* canvas = UI::CreateCanvas("Canvas");
+  GameObject* corner = UI::CreateButton("cornerBtn", canvas, {120, 120}, {-60, -60}, "");
+  corner->GetComponent<RectTransform>()->anchorMin = corner->GetComponent<RectTransform>()->anchorMax = {1, 1};
+  InputScript s;
+  std::string err;
+  ASSERT_TRUE(InputScript::Parse("0.1 resize 1920 1080\n", &s, &err)) << err;
+  InputScript::Play(e, s);
+  e.RunSeconds(0.3);
+  EXPECT_EQ(e.renderer().width(), 1920);
+  EXPECT_EQ(e.renderer().height(), 1080);
+  Vec2 c;
+  ASSERT_TRUE(UI::ScreenCenterOf(corner, &c));
+  const float s1 = canvas->GetComponent<Canvas>()->scaleFactor();
+  EXPECT_NEAR(c.x, 1920 - 60 * s1, 0.5f);
+  EXPECT_NEAR(c.y, 1080 - 60 * s1, 0.5f);
+  std::vector<UI::Clickable> names = UI::Clickables();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].name, "cornerBtn");
+  EXPECT_FALSE(e.renderer().Resize(0, 10));
+  EXPECT_EQ(e.renderer().width(), 1920);
+  std::filesystem::remove_all(cfg.saveDir);
+}
 }  // namespace

@@ -58,6 +58,43 @@ TEST(CanvasScalerTest, CanvasSizeAtPhoneAndTabletScreens) {
   }
 }
 
+// A landscape window with a canvas made for portrait: the canvas covers a centred 3:4 area, its
+// corners are the area's, script units count from it, and a fillScreen backdrop covers the window.
+TEST(CanvasScalerTest, AWideScreenPillarboxesAPortraitCanvas) {
+  EngineConfig cfg;
+  cfg.width = 1920;
+  cfg.height = 1080;
+  cfg.saveDir = testutil::FreshDir("pillarbox");
+  {
+    Engine e(cfg);
+    GameObject* canvas = UI::CreateCanvas("Canvas", 0, 1.f);
+    canvas->GetComponent<CanvasScaler>()->maxAspect = 0.75f;
+    const float s = 1080.f / 1920.f;  // the area is 810 x 1080 px; matched to its height
+    EXPECT_NEAR(canvas->GetComponent<Canvas>()->scaleFactor(), s, 1e-4f);
+    Vec2 size = UI::CanvasSize();
+    EXPECT_NEAR(size.x, 1440.f, 0.05f);
+    EXPECT_NEAR(size.y, 1920.f, 0.05f);
+    GameObject* corner = UI::CreateElement("corner", canvas, {100, 100}, {0, 0}, {0, 0});
+    EXPECT_NEAR(corner->GetComponent<RectTransform>()->screenRect().x, 555.f, 0.05f);
+    Vec2 origin = UI::CanvasToScreen({0, 0});
+    EXPECT_NEAR(origin.x, 555.f, 0.05f);
+    EXPECT_NEAR(UI::ScreenToCanvas({1365, 1080}).x, 1440.f, 0.05f);
+    GameObject* backdrop = UI::CreateElement("backdrop", canvas, {10, 10});
+    auto* rt = backdrop->GetComponent<RectTransform>();
+    rt->Stretch();
+    rt->fillScreen = true;
+    Rect r = rt->screenRect();
+    EXPECT_NEAR(r.x, 0.f, 0.05f);
+    EXPECT_NEAR(r.w, 1920.f, 0.05f);
+    EXPECT_NEAR(r.h, 1080.f, 0.05f);
+    // The same canvas on a portrait screen is not boxed.
+    ASSERT_TRUE(e.renderer().Resize(540, 960));
+    EXPECT_NEAR(corner->GetComponent<RectTransform>()->screenRect().x, 0.f, 0.05f);
+    EXPECT_NEAR(rt->screenRect().w, 540.f, 0.05f);
+  }
+  std::filesystem::remove_all(cfg.saveDir);
+}
+
 // ---------------------------------------------------------------- fixture
 
 // A 540x960 screen: the canvas is 1080x1920 units, half a pixel each.

@@ -129,14 +129,18 @@ TEST_F(Ledger, RedeemingAndConsumingDebitTheAccount) {
 
 TEST_F(Ledger, LuckyDrawRowsBecomePayouts) {
   auto s = Open();
-  s->LoadLuckyDrawPayouts(R"([{"id": 20, "reward_type": 1, "value": "0.05", "day_limit": 2, "life_limit": 3},
+  // A service day can touch three lucky-draw days, so a row's day limit counts three times over.
+  s->LoadLuckyDrawPayouts(R"([{"id": 20, "reward_type": 1, "value": "0.05", "day_limit": 1, "life_limit": 9},
                               {"id": 21, "reward_type": 2, "value": 500, "day_limit": 1, "life_limit": 1},
+                              {"id": 22, "reward_type": 1, "value": 5, "day_limit": 9, "life_limit": 99},
                               {"id": "x"}, 5])");
-  EXPECT_EQ(Pay(*s, 20), "1,4,0.05");
-  EXPECT_EQ(Pay(*s, 20), "1,4,0.05");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Pay(*s, 20), "1,4,0.05");
   EXPECT_EQ(Pay(*s, 20), "0,10005");
   EXPECT_EQ(Pay(*s, 21), "1,5,500");
   EXPECT_EQ(Pay(*s, 21), "0,10014");
+  // Cash prizes stop at the stage-money ceiling of 17.8 dollars: 0.15 + 3 x 5 paid, the fourth not.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Pay(*s, 22), "1,4,5");
+  EXPECT_EQ(Pay(*s, 22), "0,10014");
   s->LoadLuckyDrawPayouts("{not json");
   EXPECT_EQ(s->GetPayout(20)->amount, 0.05);
 }

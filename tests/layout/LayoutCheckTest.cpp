@@ -103,6 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
                     UI::CreateElement("coinPill", c, {300, 100}, {0, 700})->AddComponent<Image>()->color = Color::White();
                   },
                   "text under an element drawn over it", "ribbon", "coinPill"},
+        FaultCase{"TextOffItsPanel",
+                  [](LayoutCheckTest*, GameObject* c) {
+                    GameObject* panel = UI::CreateElement("panel", c, {300, 300}, {0, 0});
+                    auto* img = panel->AddComponent<Image>();
+                    img->type = ImageType::Sliced;
+                    GameObject* g = UI::CreateElement("newBest", panel, {300, 60}, {200, 0});
+                    g->AddComponent<Text>("NEW BEST!")->fontSize = 40;
+                  },
+                  "text sticks out of its panel", "newBest", ""},
         FaultCase{"ButtonUnderAPanel",
                   [](LayoutCheckTest*, GameObject* c) {
                     UI::CreateButton("shopBtn", c, {300, 160}, {0, 0}, "");
@@ -151,4 +160,40 @@ TEST_F(LayoutCheckTest, AllowedPairsNestedLabelsAndKeptClearAreas) {
   EXPECT_TRUE(Has(layoutcheck::Check(opt), "text over a kept-clear area", "a"));
 }
 
+}  // namespace
+
+namespace {
+// A result page drawn over its offer hides the offer wholly; a see-through one does not; a toast
+// passing over a button is fine unless it takes the pointer.
+TEST_F(LayoutCheckTest, HiddenPanelsAndPassingMessages) {
+  GameObject* offer = UI::CreateElement("offer", canvas, {600, 600}, {0, 0});
+  offer->AddComponent<Image>()->color = Color::RGB(60, 40, 120);
+  Label("offerTitle", "WELCOME GIFT", {500, 90}, {0, 200}, offer);
+  GameObject* page = UI::CreateElement("page", canvas, {600, 600}, {0, 0});
+  auto* pageImg = page->AddComponent<Image>();
+  pageImg->color = Color::RGB(60, 40, 120);
+  Label("pageTitle", "CONGRATULATIONS", {560, 90}, {0, 200}, page);
+  eng->RunFrames(1);
+  auto problems = layoutcheck::Check();
+  EXPECT_TRUE(problems.empty()) << layoutcheck::Describe(problems, "page", "9:16");
+  pageImg->color.a = 0.5f;
+  eng->RunFrames(1);
+  EXPECT_TRUE(Has(layoutcheck::Check(), "texts overlap", "offerTitle", "pageTitle"));
+  page->SetActive(false);
+  offer->SetActive(false);
+
+  UI::CreateButton("shopBtn", canvas, {300, 160}, {0, -600}, "");
+  GameObject* toast = UI::CreateElement("Toast", canvas, {10, 10});
+  toast->GetComponent<RectTransform>()->Stretch();
+  GameObject* box = UI::CreateElement("box", toast, {600, 100}, {0, -600});
+  auto* boxImg = box->AddComponent<Image>();
+  boxImg->color = Color(0, 0, 0, 0.7f);
+  boxImg->raycastTarget = false;
+  eng->RunFrames(1);
+  problems = layoutcheck::Check();
+  EXPECT_TRUE(problems.empty()) << layoutcheck::Describe(problems, "toast", "9:16");
+  boxImg->raycastTarget = true;
+  eng->RunFrames(1);
+  EXPECT_TRUE(Has(layoutcheck::Check(), "button under a message that takes the pointer", "shopBtn", "box"));
+}
 }  // namespace

@@ -159,6 +159,49 @@ RegisterScreen kScreens[] = {
                       ASSERT_TRUE(r.Click("rewardBtn"));
                       r.eng->RunSeconds(0.6);
                     }}},
+    RegisterScreen{{"daily reward collected", "money",
+                    [](ScreenRun& r) {
+                      PastTheWelcome(r);
+                      if (::testing::Test::HasFatalFailure()) return;
+                      // Level 12 reached today: the first cell can be claimed.
+                      PropCtrl::s_MaxLevelToday = 12;
+                      PropCtrl::s_LastMaxLevelToday = 12;
+                      PropCtrl::s_TodayRewardList.clear();
+                      ASSERT_TRUE(r.Click("rewardBtn"));
+                      r.eng->RunSeconds(0.6);
+                      ASSERT_TRUE(r.Click("cell0"));
+                      ASSERT_TRUE(r.WaitVisible("m_GetRewardPage", 3));
+                      r.eng->RunSeconds(0.8);
+                    }}},
+    RegisterScreen{{"first reward claimed", "money",
+                    [](ScreenRun& r) {
+                      ASSERT_TRUE(r.WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 2));
+                      ASSERT_TRUE(r.Click("CloseBtn"));
+                      ASSERT_TRUE(r.WaitVisible("m_ClickOutBtn", 3));
+                      ASSERT_TRUE(r.Click("m_ClickOutBtn"));
+                      r.eng->RunSeconds(0.7);
+                    }}},
+    RegisterScreen{{"gift", "money",
+                    [](ScreenRun& r) {
+                      PastTheWelcome(r);
+                      if (::testing::Test::HasFatalFailure()) return;
+                      ASSERT_TRUE(r.Click("giftButton"));
+                      r.eng->RunSeconds(0.4);
+                    }}},
+    RegisterScreen{{"back-key toast", "money",
+                    [](ScreenRun& r) {
+                      PastTheWelcome(r);
+                      if (::testing::Test::HasFatalFailure()) return;
+                      r.Back();
+                      r.eng->RunSeconds(0.5);
+                    }}},
+    RegisterScreen{{"shop (money-free)", "apple",
+                    [](ScreenRun& r) {
+                      PastTheWelcome(r);
+                      if (::testing::Test::HasFatalFailure()) return;
+                      ASSERT_TRUE(r.Click("shopBtn"));
+                      r.eng->RunSeconds(0.6);
+                    }}},
     RegisterScreen{{"dialog", "money",
                     [](ScreenRun& r) {
                       PastTheWelcome(r);
@@ -197,11 +240,11 @@ RegisterScreen kScreens[] = {
                       rk->StartRandom();
                       r.eng->RunSeconds(1.7);
                     }}},
-    RegisterScreen{{"continue", "money",
+    RegisterScreen{{"continue", "money", LoseTheGame}},
+    RegisterScreen{{"continue declined", "money",
                     [](ScreenRun& r) {
                       LoseTheGame(r);
                       if (::testing::Test::HasFatalFailure()) return;
-                      r.checkNow("continue");
                       // Declined: the stage's money is lost before the game-over panel.
                       ASSERT_TRUE(r.Click("noThanksBtn"));
                       r.eng->RunSeconds(0.4);
@@ -321,3 +364,41 @@ TEST_F(Resized, PhoneToLandscapeAndBackRelaysEverything) {
     EXPECT_NEAR(targetHeightShare(), phone, 0.01f) << w << "x" << h;
   }
 }
+
+// The pictures of docs/screenshots (scripts/screenshots writes them): a few screens of the table
+// at the shapes the README shows, taken only when KNIFE_SHOT_DIR names a folder.
+struct DocPicture {
+  const char* screen;
+  int w, h;
+  const char* file;
+};
+
+void PrintTo(const DocPicture& d, std::ostream* os) { *os << d.file; }
+
+class DocPictures : public ScreenRun, public ::testing::WithParamInterface<DocPicture> {};
+
+TEST_P(DocPictures, AreTakenOnRequest) {
+  const char* dir = std::getenv("KNIFE_SHOT_DIR");
+  if (!dir || !*dir) GTEST_SKIP() << "KNIFE_SHOT_DIR is not set";
+  const layouttest::Screen* screen = nullptr;
+  for (const auto& s : layouttest::Screens())
+    if (s.name == GetParam().screen) screen = &s;
+  ASSERT_TRUE(screen) << GetParam().screen;
+  Launch(screen->mode, GetParam().w, GetParam().h);
+  checkNow = [](const std::string&) {};
+  screen->reach(*this);
+  ASSERT_FALSE(HasFatalFailure());
+  eng->RunFrames(1);
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(eng->renderer().SaveScreenshot(std::string(dir) + "/" + GetParam().file + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Docs, DocPictures,
+    ::testing::Values(DocPicture{"home", 768, 1024, "home_3x4"}, DocPicture{"home", 1280, 720, "home_16x9"},
+                      DocPicture{"game in play", 768, 1024, "play_3x4"}, DocPicture{"game in play", 1280, 720, "play_16x9"},
+                      DocPicture{"game over", 768, 1024, "game_over_3x4"}, DocPicture{"game over", 1280, 720, "game_over_16x9"},
+                      DocPicture{"continue", 540, 960, "continue_money"},
+                      DocPicture{"continue declined", 540, 960, "continue_money_declined"},
+                      DocPicture{"cash-reward: cash out", 540, 960, "cash_out"}),
+    [](const auto& info) { return std::string(info.param.file); });

@@ -158,6 +158,7 @@ engine::EngineConfig RunConfig(const std::string& dir, uint64_t seed) {
     };
     engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
     scenes::RegisterGameScene();
+    testutil::ChildReady();
     core::AutoplayOptions o;
     o.stages = 100000;
     o.maxSimSeconds = 1e9;
@@ -178,7 +179,8 @@ TEST(MoneyRunCrash, KilledWhileStagesPayOutTheLedgerKeepsEveryConfirmedCredit) {
   std::mt19937 rng(777);
   const int kKills = 20;
   std::string why;
-  int survived = testutil::KillAtRandomMoments(kKills, rng, 150'000, 600'000, [&](int k) { PlayUntilKilled(dir, journalPath, 100 + uint64_t(k)); }, &why);
+  int survived = testutil::KillAtRandomMoments(kKills, rng, 150'000, 600'000, [&](int k) { PlayUntilKilled(dir, journalPath, 100 + uint64_t(k)); }, &why,
+                                                /*waitForReady=*/true);
   ASSERT_EQ(survived, kKills) << why;
 
   auto [launched, told] = testutil::ReadJournal(journalPath);

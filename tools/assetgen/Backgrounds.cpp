@@ -153,6 +153,13 @@ void AddBackgroundJobs(std::vector<Job>& jobs) {
                                {Hex(0xFF8AD8), Hex(0x7FE3FF), Hex(0xFFFFFF)}, 30, 0, {}, false};
                     out.Png("bg/bg_home.png", Render(st, "bg_home"));
                   }});
+  // The lucky draw: the home screen's night sky, warmer, with more confetti.
+  jobs.push_back({"ld/bg_lucky", [](Out& out) {
+                    BgStyle st{{{0, Hex(0x3A1A78)}, {0.5f, Hex(0x5A2596)}, {1, Hex(0x1A0C3E)}},
+                               Hex(0xFFB84A), 0.35f, 16, 0.05f, 0.6f,
+                               {Hex(0xFFD54A), Hex(0xFF8AD8), Hex(0xFFFFFF)}, 40, 0, {}, false};
+                    out.Png("ld/bg_lucky.png", Render(st, "bg_lucky"));
+                  }});
 }
 
 }  // namespace ag

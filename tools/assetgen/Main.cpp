@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
   AddKnifeJobs(jobs);
   AddItemJobs(jobs);
   AddUiJobs(jobs);
+  AddLuckyDrawJobs(jobs);
   AddSoundJobs(jobs);
   // Only a filter given as a second argument (job names containing it), to iterate on one piece.
   if (argc >= 3) {

@@ -414,6 +414,91 @@ Buf GameOver() {
   return Finish(b, 0.002f, 0.2f);
 }
 
+// Lucky draw. The slot lever: a clunk, then the reels' rattle gathering speed.
+Buf LdSlot() {
+  Rng rng("ld_slot");
+  Buf b = Make(0.9f);
+  Add(b, Drum(90, 0.05f), 0, 0.7f);
+  for (int i = 0; i < 14; ++i) {
+    Buf c = Noise(0.012f, rng);
+    Bandpass(c, [](float) { return 2400.f; }, 3);
+    Gain(c, [](float t) { return Env(t, 0.0005f, 0.004f); });
+    Add(b, c, 0.08f + 0.055f * float(i) * (1 - 0.03f * float(i)), 0.5f);
+  }
+  return Finish(b, 0.001f, 0.08f);
+}
+
+// The top prize: a bright fanfare over a rain of coins.
+Buf LdJackpot() {
+  Rng rng("ld_jackpot");
+  Buf b = Make(2.2f);
+  const float notes[] = {523.25f, 659.25f, 783.99f, 1046.5f, 783.99f, 1046.5f};
+  const float at[] = {0, 0.12f, 0.24f, 0.36f, 0.6f, 0.72f};
+  for (int i = 0; i < 6; ++i) {
+    Buf v = Voice(i == 5 ? 0.9f : 0.2f, notes[i], false, 0.01f, i == 5 ? 0.5f : 0.08f, i == 5 ? 5.0f : 0, 0.01f);
+    Add(b, v, at[i], 0.55f);
+  }
+  for (int i = 0; i < 18; ++i)
+    Add(b, Bell(0.4f, rng.Uniform(1800, 3200), kCoinRatios, kCoinGains, {0.2f, 0.1f, 0.05f}), 0.4f + rng.Uniform(0, 1.2f),
+        0.22f);
+  Reverb(b, 0.3f);
+  return Finish(b, 0.002f, 0.25f);
+}
+
+// An ordinary prize: two chimes up.
+Buf LdWin() {
+  Buf b = Make(0.9f);
+  Add(b, Bell(0.6f, 1318.5f, {1, 2, 3}, {1, 0.3f, 0.1f}, {0.25f, 0.12f, 0.06f}), 0, 0.6f);
+  Add(b, Bell(0.7f, 1760.0f, {1, 2, 3}, {1, 0.3f, 0.1f}, {0.3f, 0.14f, 0.07f}), 0.12f, 0.6f);
+  Reverb(b, 0.25f);
+  return Finish(b, 0.001f, 0.12f);
+}
+
+// The wheel is pushed: a whoosh rising.
+Buf LdSpinStart() {
+  Rng rng("ld_spin_start");
+  Buf b = Noise(0.35f, rng);
+  Bandpass(b, [](float t) { return 600 + 3000 * t / 0.35f; }, 1.5f);
+  Gain(b, [](float t) { return std::sin(kPi * std::min(1.f, t / 0.35f)) * 0.7f; });
+  return Finish(b, 0.01f, 0.05f);
+}
+
+// The wheel turning: pegs ticking past the pointer, slowing over five seconds.
+Buf LdSpin() {
+  Rng rng("ld_spin");
+  Buf b = Make(5.0f);
+  float t = 0, gap = 0.045f;
+  while (t < 4.8f) {
+    Add(b, Tone(0.03f, 2200, 1900, 0.01f, 0.0003f, 0.006f), t, 0.45f);
+    Buf c = Noise(0.004f, rng);
+    Highpass(c, 3000);
+    Add(b, c, t, 0.25f);
+    t += gap;
+    gap *= 1.035f;
+  }
+  return Finish(b, 0.0005f, 0.05f, 0.8f);
+}
+
+// The wheel stops: a last tick and a soft thud.
+Buf LdSpinStop() {
+  Buf b = Make(0.4f);
+  Add(b, Tone(0.05f, 2000, 1800, 0.01f, 0.0003f, 0.01f), 0, 0.5f);
+  Add(b, Drum(70, 0.06f), 0.02f, 0.6f);
+  return Finish(b, 0.0005f, 0.06f);
+}
+
+// A scratch card slides open: a paper swish and a pop.
+Buf LdCardPop() {
+  Rng rng("ld_card_pop");
+  Buf b = Make(0.45f);
+  Buf n = Noise(0.25f, rng);
+  Bandpass(n, [](float t) { return 1500 + 4000 * t; }, 1.2f);
+  Gain(n, [](float t) { return std::sin(kPi * std::min(1.f, t / 0.25f)) * 0.5f; });
+  Add(b, n, 0, 1);
+  Add(b, Tone(0.12f, 500, 900, 0.04f, 0.001f, 0.04f), 0.2f, 0.6f);
+  return Finish(b, 0.001f, 0.05f);
+}
+
 }  // namespace
 
 void AddSoundJobs(std::vector<Job>& jobs) {
@@ -437,6 +522,13 @@ void AddSoundJobs(std::vector<Job>& jobs) {
   one("button_click", ButtonClick);
   one("unlock", Unlock);
   one("game_over", GameOver);
+  one("ld_slot", LdSlot);
+  one("ld_jackpot", LdJackpot);
+  one("ld_win", LdWin);
+  one("ld_spin_start", LdSpinStart);
+  one("ld_spin", LdSpin);
+  one("ld_spin_stop", LdSpinStop);
+  one("ld_card_pop", LdCardPop);
 }
 
 }  // namespace ag
