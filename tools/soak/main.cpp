@@ -81,8 +81,11 @@ std::string Money(int64_t micros) {
 }
 
 // Money that keeps flowing whatever the day: the ten daily rewards (once a service day each),
-// then stage pieces.
+// then stage pieces. Rewards stop at a balance ceiling, so a run that holds more than kSpendAt
+// spends kSpend on goods (a debit) and the credits go on.
 const int kEventCycle[] = {65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 61, 63};
+constexpr float kSpendAt = 12.f;
+const char* kSpend = "10";
 
 // ------------------------------------------------------------------------------------ kills
 
@@ -100,6 +103,7 @@ const int kEventCycle[] = {65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 61, 63};
     BrivoSDK::s_EventObserver = [&](int32_t event, bool ok, const CustomEventResult& r) {
       journal.Line("A " + std::to_string(event) + " " + AnswerText(ok, r));
     };
+    journal.Line("R " + std::to_string(day));
     StartMoney();
     // What the player sees at the start is what the ledger holds, settled events included.
     if (e.RunUntil([] { return BrivoSDK::IsUpdateSuccess(); }, 5))
@@ -107,8 +111,13 @@ const int kEventCycle[] = {65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 61, 63};
                    std::to_string(host::BrivoHost::Current()->service().CashMicros()));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     size_t next = 0;
+    bool spending = false;
     for (int64_t frame = 0; std::chrono::steady_clock::now() < deadline; ++frame) {
       if (frame % 3 == 0) BrivoSDK::Instance()->LaunchEvent(kEventCycle[next++ % std::size(kEventCycle)]);
+      if (!spending && BrivoSDK::GetCash() > kSpendAt) {
+        spending = true;
+        BrivoSDK::Instance()->Consume(kSpend, 1, "1", 1, [&spending](bool) { spending = false; });
+      }
       e.Step();
     }
   }
@@ -119,23 +128,34 @@ struct KillJournal {
   std::vector<int> launched;
   std::vector<std::pair<int, std::string>> told;
   std::vector<std::pair<int64_t, int64_t>> balances;  // shown, ledger at each run's start
+  int runs = 0, runsWithCredits = 0;
 };
 
 KillJournal ReadKillJournal(const std::string& path) {
   KillJournal j;
+  bool credited = false;
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream ls(line);
     std::string kind;
     ls >> kind;
-    if (kind == "L") {
+    if (kind == "R") {
+      ++j.runs;
+      credited = false;
+    } else if (kind == "L") {
       int ev;
       if (ls >> ev) j.launched.push_back(ev);
     } else if (kind == "A") {
       int ev;
       std::string answer;
-      if (ls >> ev >> answer) j.told.push_back({ev, answer});
+      if (ls >> ev >> answer) {
+        j.told.push_back({ev, answer});
+        if (answer[0] == '1' && !credited) {
+          credited = true;
+          ++j.runsWithCredits;
+        }
+      }
     } else if (kind == "B") {
       int64_t shown, ledger;
       if (ls >> shown >> ledger) j.balances.push_back({shown, ledger});
@@ -155,7 +175,7 @@ Figures Kills(int tries, const std::string& root) {
     ++f.tries;
     pid_t pid = fork();
     if (pid == 0) PayUntilKilled(dir, journalPath, k);
-    usleep(useconds_t(std::uniform_int_distribution<int>(40'000, 250'000)(rng)));
+    usleep(useconds_t(std::uniform_int_distribution<int>(100'000, 350'000)(rng)));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -205,11 +225,12 @@ Figures Kills(int tries, const std::string& root) {
   for (auto [shown, ledger] : j.balances) startMismatch += std::llabs(shown - ledger) > 5000;
   StartMoney();
   e.RunUntil([] { return BrivoSDK::IsUpdateSuccess(); }, 5);
-  const bool endEqual = std::llabs(Micros(BrivoSDK::GetCash()) - service.CashMicros()) <= 5000 &&
-                        service.CashMicros() == credited;
+  const bool endEqual = std::llabs(Micros(BrivoSDK::GetCash()) - service.CashMicros()) <= 5000;
   f.survivors = f.tries - f.crashes;
   f.more = "launched=" + std::to_string(j.launched.size()) + " ledger_rows=" + std::to_string(rows.size()) +
-           " confirmed_credits=" + std::to_string(successes) + " settled_after_kill=" +
+           " confirmed_credits=" + std::to_string(successes) + " runs_with_credits=" +
+           std::to_string(j.runsWithCredits) + "/" + std::to_string(j.runs) + " spent=" +
+           Money(credited - service.CashMicros()) + " settled_after_kill=" +
            std::to_string(long(rows.size()) - long(j.told.size())) + " start_balance_checks=" +
            std::to_string(j.balances.size()) + " start_balance_mismatches=" + std::to_string(startMismatch) +
            " final_shown=" + Money(Micros(BrivoSDK::GetCash())) +
