@@ -41,7 +41,16 @@ std::string HostResult::AsString(const std::string& def) const {
 // ---- HostBridge ----
 
 HostBridge::HostBridge(Engine& e) : engine_(e), mainThread_(std::this_thread::get_id()) {}
-HostBridge::~HostBridge() = default;
+HostBridge::~HostBridge() {
+  // Host classes go first: a stand-in may still be sending messages from its own threads until
+  // its destructor has stopped them, and those land in the queue below, which must still be there.
+  std::map<std::string, std::shared_ptr<HostClass>> classes;
+  {
+    std::lock_guard<std::mutex> lock(classesMutex_);
+    classes.swap(classes_);
+  }
+  classes.clear();
+}
 
 void HostBridge::Register(const std::string& className, std::shared_ptr<HostClass> cls) {
   std::lock_guard<std::mutex> lock(classesMutex_);

@@ -90,6 +90,8 @@ std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface, std::string 
     return Placeholder();
   }
   SDL_Surface* rgba = surface;
+  const bool opaqueSource = !SDL_ISPIXELFORMAT_ALPHA(surface->format->format) && surface->format->Amask == 0 &&
+                            !SDL_ISPIXELFORMAT_INDEXED(surface->format->format);
   if (surface->format->format != SDL_PIXELFORMAT_RGBA32) {
     rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(surface);
@@ -103,7 +105,56 @@ std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface, std::string 
   t->width_ = rgba->w;
   t->height_ = rgba->h;
   t->name_ = std::move(name);
+  if (opaqueSource) t->format_ = TextureFormat::RGB24;
   return t;
+}
+
+std::shared_ptr<Texture> Texture::CreateRaw(int width, int height, TextureFormat format) {
+  if (format != TextureFormat::Alpha8 && format != TextureFormat::RGBA4444) return Create(width, height);
+  std::shared_ptr<Texture> t(new Texture());
+  t->width_ = std::max(1, width);
+  t->height_ = std::max(1, height);
+  t->format_ = format;
+  t->raw_.assign(size_t(t->width_) * size_t(t->height_) * (format == TextureFormat::Alpha8 ? 1 : 2), 0);
+  return t;
+}
+
+void Texture::LoadRawTextureData(const uint8_t* data, size_t size) {
+  if (raw_.empty() || !data || size != raw_.size()) {
+    Log::warn("texture", name_, ": raw data of", size, "bytes does not fit", raw_.size());
+    return;
+  }
+  std::memcpy(raw_.data(), data, size);
+}
+
+void Texture::FreePixels() {
+  if (placeholder_) return;
+  ReleaseGpu();
+  if (surface_) SDL_FreeSurface(surface_);
+  surface_ = nullptr;
+  std::vector<uint8_t>().swap(raw_);
+  width_ = height_ = 1;
+  readable_ = false;
+}
+
+std::shared_ptr<Texture> Texture::Copy() const {
+  std::shared_ptr<Texture> t(new Texture());
+  t->width_ = width_;
+  t->height_ = height_;
+  t->format_ = format_;
+  t->raw_ = raw_;
+  t->linear_ = linear_;
+  t->name_ = name_;
+  if (surface_) {
+    t->surface_ = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!t->surface_) Log::warn("cannot copy texture", name_, ":", SDL_GetError());
+  }
+  return t;
+}
+
+size_t Texture::memoryBytes() const {
+  if (surface_) return size_t(surface_->pitch) * size_t(surface_->h);
+  return raw_.size();
 }
 
 std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
@@ -114,6 +165,21 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
     return nullptr;
   }
   return FromSurface(s, path);
+}
+
+std::shared_ptr<Texture> Texture::LoadFromMemory(const void* data, size_t size, std::string name) {
+  EnsureImageLib();
+  if (!data || size == 0 || size > size_t(INT32_MAX)) {
+    Log::warn("cannot read image", name, ": no data");
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
+  SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr;
+  if (!s) {
+    Log::warn("cannot read image", name, ":", IMG_GetError());
+    return nullptr;
+  }
+  return FromSurface(s, std::move(name));
 }
 
 std::shared_ptr<Texture> Texture::Placeholder() {
@@ -131,14 +197,14 @@ std::shared_ptr<Texture> Texture::Placeholder() {
 }
 
 Color Texture::GetPixel(int x, int y) const {
-  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return Color::Clear();
+  if (!surface_ || !readable_ || x < 0 || y < 0 || x >= width_ || y >= height_) return Color::Clear();
   const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) + (height_ - 1 - y) * surface_->pitch + x * 4;
   return Color::RGB(p[0], p[1], p[2], p[3]);
 }
 
 void Texture::SetPixel(int x, int y, Color c) {
   if (placeholder_) return;  // shared by every missing picture: never painted on
-  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (!surface_ || !readable_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
   uint8_t* p = static_cast<uint8_t*>(surface_->pixels) + (height_ - 1 - y) * surface_->pitch + x * 4;
   p[0] = ToByte(c.r);
   p[1] = ToByte(c.g);
@@ -177,7 +243,7 @@ void Texture::SetPixelsRGBA(const uint8_t* rgba, size_t size) {
 
 std::vector<Color32> Texture::GetPixels32() const {
   std::vector<Color32> out;
-  if (!surface_) return out;
+  if (!surface_ || !readable_) return out;
   out.resize(size_t(width_) * height_);
   for (int y = 0; y < height_; ++y)
     std::memcpy(&out[size_t(y) * width_],

@@ -28,6 +28,13 @@ struct Color32 {
   bool operator==(const Color32&) const = default;
 };
 
+// How a texture's pixels are laid out. Pictures are kept as RGBA32 in memory whatever the file
+// had; `RGB24` marks a picture whose file carried no alpha (a JPEG, an RGB PNG), so code that packs
+// opaque pictures can tell them apart. `Alpha8` (one byte a pixel) and `RGBA4444` (two bytes a
+// pixel) are raw planes: their bytes are kept as given and drawn only through a material that
+// knows what they mean (see RawImage's chroma pack drawing).
+enum class TextureFormat { RGBA32, RGB24, Alpha8, RGBA4444 };
+
 class Texture {
  public:
   ~Texture();
@@ -41,8 +48,28 @@ class Texture {
   static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface, std::string name = {});
   // Loads an image file (PNG, ...). Returns null and logs when the file cannot be read.
   static std::shared_ptr<Texture> LoadFile(const std::string& path);
+  // Decodes an image file held in memory (PNG, JPEG, ...). Null and a log line when it is not one.
+  static std::shared_ptr<Texture> LoadFromMemory(const void* data, size_t size, std::string name = {});
   // The shared magenta stand-in for missing art (isPlaceholder() is true).
   static std::shared_ptr<Texture> Placeholder();
+  // A raw plane (Alpha8 or RGBA4444) of zero bytes; fill it with LoadRawTextureData. Other formats
+  // give an RGBA32 blank.
+  static std::shared_ptr<Texture> CreateRaw(int width, int height, TextureFormat format);
+
+  TextureFormat format() const { return format_; }
+  // Raw planes: replaces the bytes (width*height*bytes-per-pixel, else logged and ignored).
+  void LoadRawTextureData(const uint8_t* data, size_t size);
+  const std::vector<uint8_t>& rawData() const { return raw_; }
+  // False once the pixels were given to the device only: reads give Clear and writes are ignored.
+  bool readable() const { return readable_; }
+  void MakeNoLongerReadable() { readable_ = false; }
+  // Frees the pixels at once (they shrink to one empty pixel) and any GPU copy; what is left is a
+  // 1x1 texture that draws nothing. For pictures dropped while something may still hold them.
+  void FreePixels();
+  // A new texture with the same size, format and pixels (readable or not), no GPU copy yet.
+  std::shared_ptr<Texture> Copy() const;
+  // Bytes the pixels take in memory (CPU copy or raw plane).
+  size_t memoryBytes() const;
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -93,6 +120,9 @@ class Texture {
   bool linear_ = true;
   bool gpuFailed_ = false;
   bool softwareOwner_ = false;
+  bool readable_ = true;
+  TextureFormat format_ = TextureFormat::RGBA32;
+  std::vector<uint8_t> raw_;
   std::string name_;
 };
 

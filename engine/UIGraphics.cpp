@@ -1,5 +1,7 @@
 #include "engine/UIGraphics.h"
 
+#include "engine/Material.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -192,10 +194,12 @@ void RawImage::DrawUI(const UI::DrawContext& ctx, const UI::Frame& f, float alph
     UI::DrawSolid(ctx, f, f.rect, tint);
     return;
   }
-  float tw = float(texture->width()), th = float(texture->height());
+  std::shared_ptr<Texture> tex = material ? material->Resolve(texture) : texture;
+  if (!tex) return;
+  float tw = float(tex->width()), th = float(tex->height());
   Rect src{uvRect.x * tw, uvRect.y * th, uvRect.w * tw, uvRect.h * th};
   if (src.w <= 0 || src.h <= 0) return;
-  UI::DrawQuad(ctx, f, f.rect, *texture, src, tint);
+  UI::DrawQuad(ctx, f, f.rect, *tex, src, tint);
 }
 
 std::unique_ptr<Component> RawImage::Clone() const {
@@ -203,6 +207,7 @@ std::unique_ptr<Component> RawImage::Clone() const {
   CopyGraphicTo(*c);
   c->texture = texture;
   c->uvRect = uvRect;
+  c->material = material;
   return c;
 }
 

@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class Material;
+
 namespace UI {
 class EventSystem;
 struct Frame;
@@ -79,6 +81,8 @@ class RawImage : public Graphic {
  public:
   std::shared_ptr<Texture> texture;  // null = a solid rectangle of `color`
   Rect uvRect{0, 0, 1, 1};
+  // How `texture` is drawn (null: as it is); see engine/Material.h.
+  std::shared_ptr<Material> material;
 
   void SetNativeSize();
   void DrawUI(const UI::DrawContext& ctx, const UI::Frame& frame, float alpha) override;

@@ -33,6 +33,8 @@ class EventLog {
  private:
   std::string path_;
   int fd_ = -1;
+  bool tornLine_ = false;  // the file does not end with a whole line
+  bool failing_ = false;   // the last append failed (logged once)
   std::mutex mutex_;
 };
 
@@ -96,9 +98,17 @@ class ProcessDaemonHost : public RecordingHost {
   ProcessDaemonHost(engine::Engine& e, std::shared_ptr<EventLog> log);
 };
 
+// The support e-mail is composed here, as the phone's host does, with the device's own lines after
+// the player's text; the composed mail is recorded as a "composedEmail" line (to, subject, body).
 class UtilHost : public RecordingHost {
  public:
   UtilHost(engine::Engine& e, std::shared_ptr<EventLog> log);
+
+ protected:
+  engine::HostResult Answer(const std::string& method, const engine::HostArgs& args) override;
+
+ private:
+  std::shared_ptr<EventLog> mailLog_;
 };
 
 }  // namespace host

@@ -3,6 +3,8 @@
 #include "engine/Engine.h"
 #include "host/BrivoHost.h"
 #include "host/CompanyHosts.h"
+#include "host/CrossPromotionHost.h"
+#include "host/RemoteConfigHost.h"
 #include "host/MaxSdkHost.h"
 
 namespace host {
@@ -19,6 +21,8 @@ void RegisterAll(engine::Engine& e, const Decorator& wrap) {
            std::make_shared<ABTestHost>(e, log), std::make_shared<RecommendDialogHost>(e, log),
            std::make_shared<ProcessDaemonHost>(e, log), std::make_shared<UtilHost>(e, log)})
     add(cls->className(), cls);
+  add(CrossPromotionHost::kClassName, std::make_shared<CrossPromotionHost>(e, log));
+  add(RemoteConfigHost::kClassName, std::make_shared<RemoteConfigHost>(e, log));
   add(BrivoHost::kClassName, std::make_shared<BrivoHost>(e));
   add("com.applovin.mediation.unity.MaxUnityPlugin", std::make_shared<MaxSdkHost>(e));
 }

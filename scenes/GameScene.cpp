@@ -1,5 +1,7 @@
 #include "scenes/GameScene.h"
 
+#include "scenes/PromoLinks.h"
+
 #include "rewards/DailyRewardCtrl.h"
 #include "rewards/GameSceneRewards.h"
 #include "rewards/MoneyEffect.h"
@@ -431,6 +433,7 @@ void BuildGameScene() {
 }
 
 void RegisterGameScene() {
+  LinkGameOverPromotion();
   auto& reg = SceneManager::GlobalRegistry();
   bool listed = false;
   for (const auto& e : reg) listed = listed || e.name == "GameScene";

@@ -1,5 +1,7 @@
 #include "scenes/HomeScene.h"
 
+#include "scenes/PromoLinks.h"
+
 #include "core/GameLinks.h"
 #include "core/GeneralFunction.h"
 #include "core/SoundManager.h"
@@ -15,6 +17,7 @@
 #include "home/SettingUI.h"
 #include "rewards/DailyRewardCtrl.h"
 #include "rewards/FirstRewardUI.h"
+#include "services/GameFirebaseRemoteConfig.h"
 #include "services/GameMain.h"
 #include "shell/CanvasHelper.h"
 #include "shell/DialogController.h"
@@ -70,6 +73,7 @@ void BuildHomeScene() {
   // The first scene of a run carries the bootstrap; it stays for the whole run.
   if (!GameMain::s_Instance) GameObject::Create("GameMain")->AddComponent<GameMain>();
   SoundManager::Create();
+  GameFirebaseRemoteConfig::EnsureInScene();
 
   GameObject* camObj = GameObject::Create("Main Camera");
   camObj->SetTag("MainCamera");
@@ -113,6 +117,7 @@ void BuildHomeScene() {
 
 void RegisterHomeScene() {
   LinkGameScene();
+  LinkHomePromotion();
   auto& reg = SceneManager::GlobalRegistry();
   bool listed = false;
   for (const auto& e : reg) listed = listed || e.name == kSceneName;

@@ -1,5 +1,6 @@
 #include "shell/CUtils.h"
 
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
@@ -40,6 +41,7 @@ void CUtils::OpenURL(const std::string& url) {
   }
   OpenedLinkList().push_back(url);
   engine::Log::print("open link:", url);
+  engine::Application::OpenURL(url);
 }
 
 const std::vector<std::string>& CUtils::OpenedLinks() { return OpenedLinkList(); }

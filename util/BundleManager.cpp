@@ -1,5 +1,8 @@
 #include "util/BundleManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstdlib>
 
 #include "engine/Engine.h"
@@ -7,8 +10,8 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/ProcessState.h"
-#include "engine/Web.h"
 #include "promo/AsyncTaskScheduler.h"
+#include "promo/WebTasks.h"
 #include "util/BundleFormat.h"
 #include "util/FileUtils.h"
 
@@ -54,66 +57,6 @@ class BundleLoadTask : public AsyncTaskAdapter {
 
   std::string mName, mPath;
   BundleManager::Callback mCallback;
-};
-
-// Downloads one package file; joiners for the same URL share the transfer.
-class BundleDownloadTask : public AsyncTaskAdapter {
- public:
-  BundleDownloadTask(const BundleResourceBase& res, std::string savePath, std::function<void(float)> progress,
-                     std::function<void(bool)> complete, float timeout)
-      : AsyncTaskAdapter(res.url), mSavePath(std::move(savePath)), mMd5(res.md5), mProgress(std::move(progress)),
-        mComplete(std::move(complete)), mTimeout(timeout) {
-    SetTaskName("DownloadBundle " + res.name);
-    SetListenUpdate(mProgress != nullptr);
-  }
-
-  engine::Routine DoTask() override {
-    const std::string tmp = mSavePath + ".downloading";
-    mRequest = engine::WebRequest::Get(mUrl);
-    mRequest->SetDownloadFile(tmp);
-    if (mTimeout > 0) mRequest->SetTimeout(mTimeout);
-    mRequest->Send();
-    co_await mRequest->Wait();
-    std::string error = mRequest->error();
-    if (error.empty()) {
-      if (!fu::IsFile(tmp) || !fu::Move(tmp, mSavePath)) error = "the downloaded file is missing";
-    }
-    fu::Delete(tmp);
-    if (!error.empty()) engine::Log::warn("BundleManager: download of", mUrl, "failed:", error);
-    bool duplicate = false;
-    for (std::shared_ptr<AsyncTask> t = shared_from_this(); t; t = t->duplicatedTask(), duplicate = true)
-      if (auto* d = dynamic_cast<BundleDownloadTask*>(t.get())) d->Complete(error, duplicate);
-    mRequest.reset();
-  }
-
-  void OnTaskUpdate(bool isDuplicatedTask) override {
-    // Called on the head for the whole chain; the head's transfer is the one to report.
-    std::shared_ptr<AsyncTask> self = shared_from_this();
-    float p = mRequest ? mRequest->downloadProgress() : 0.f;
-    for (std::shared_ptr<AsyncTask> t = self; t && !isDuplicatedTask; t = t->duplicatedTask())
-      if (auto* d = dynamic_cast<BundleDownloadTask*>(t.get()); d && d->mProgress) d->mProgress(p);
-  }
-
- private:
-  void Complete(const std::string& error, bool isDuplicatedTask) {
-    bool ok = error.empty();
-    if (ok && !isDuplicatedTask && !mMd5.empty()) {
-      std::string got = FileUtils::GetFileMD5(mSavePath);
-      if (got != mMd5) {
-        engine::Log::warn("BundleManager: digest mismatch for", mSavePath, "expected", mMd5, "got", got);
-        fu::Delete(mSavePath);
-        ok = false;
-      }
-    }
-    if (!ok) fu::Delete(mSavePath);  // a failed download leaves nothing behind
-    if (mComplete) mComplete(ok && fu::IsFile(mSavePath));
-  }
-
-  std::string mSavePath, mMd5;
-  std::function<void(float)> mProgress;
-  std::function<void(bool)> mComplete;
-  float mTimeout = 0;
-  std::shared_ptr<engine::WebRequest> mRequest;
 };
 
 std::unique_ptr<BundleManager>& Slot() {
@@ -258,9 +201,29 @@ void BundleManager::DownloadBundle(const BundleResourceBase& res, std::function<
     return;
   }
   const std::string path = GetBundlePathInternal(res.name, res.location);
-  auto task = std::make_shared<BundleDownloadTask>(res, path, std::move(actionProgressChange), actionComplete,
-                                                   downloadTimeoutSeconds);
-  if (!task->StartTask() && actionComplete) actionComplete(false);
+  const std::string md5 = res.md5;
+  auto task = FileDownloadTask::Create(
+      res.url, path, std::move(actionProgressChange),
+      [path, md5, actionComplete](const std::string& error, bool isDuplicatedTask) {
+        bool ok = error.empty();
+        if (!ok) engine::Log::warn("BundleManager: download to", path, "failed:", error);
+        if (ok && !isDuplicatedTask && !md5.empty()) {
+          std::string got = FileUtils::GetFileMD5(path);
+          if (got != md5) {
+            engine::Log::warn("BundleManager: digest mismatch for", path, "expected", md5, "got", got);
+            ok = false;
+          }
+        }
+        if (!ok) fu::Delete(path);  // a failed download leaves nothing behind
+        if (actionComplete) actionComplete(ok && fu::IsFile(path));
+      });
+  if (!task) {
+    if (actionComplete) actionComplete(false);
+    return;
+  }
+  task->SetTaskName("DownloadBundle " + res.name);
+  task->timeout = downloadTimeoutSeconds > 0 ? std::max(1, int(std::ceil(downloadTimeoutSeconds))) : 0;
+  task->StartDownload(true);
 }
 
 void BundleManager::LogBundle(const AssetBundle* bundle) {

@@ -77,6 +77,13 @@ TEST_F(SettingsTest, LinksAndContactMailComeFromTheBuildSettings) {
   EXPECT_EQ(a[1], "Zantor");
   EXPECT_EQ(a[3], "My problem / suggestion is: ");
   EXPECT_EQ(a[4], "Please don't delete the important info below!--");
+  // The host composes the mail with its own device lines after the player's text.
+  auto composed = HostEvents("composedEmail");
+  ASSERT_EQ(composed.size(), 1u);
+  EXPECT_EQ(composed[0]["args"][0], GlobalConfig::contactEmail());
+  const std::string body = composed[0]["args"][2];
+  EXPECT_EQ(body.rfind("My problem / suggestion is: ", 0), 0u);
+  EXPECT_NE(body.find("Please don't delete the important info below!--\nDevice: "), std::string::npos);
 }
 
 TEST_F(SettingsTest, GmSectionOnlyInDeveloperBuildsWithTheSettingOn) {

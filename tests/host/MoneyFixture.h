@@ -16,6 +16,7 @@
 #include "engine/Engine.h"
 #include "engine/HostBridge.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "engine/Settings.h"
 #include "host/RegisterAll.h"
 #include "services/CompanySDK.h"
@@ -76,10 +77,9 @@ class MoneyTest : public testutil::EngineTest {
   }
   void TearDown() override {
     engine::SafeClock::SetGlobal(nullptr);
-    CompanySDK::s_TimeSource = {};
-    BrivoSDK::s_EventObserver = {};
     GameMain::links() = {};
     testutil::EngineTest::TearDown();
+    engine::ResetProcessState();  // nothing of this test outlives it
   }
   void RegisterHosts(const host::Decorator& wrap = {}) { host::RegisterAll(*eng, wrap); }
 

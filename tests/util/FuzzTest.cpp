@@ -10,6 +10,9 @@
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
+#include "engine/Texture.h"
+#include "engine/Video.h"
+#include "promo/CrossPromotionSdk.h"
 #include "tests/common/EngineFixture.h"
 #include "util/AssetBundle.h"
 #include "util/BundleFormat.h"
@@ -244,6 +247,71 @@ TEST_F(FuzzTest, ManifestsPackagesAndMessagesFromArbitraryText) {
         }
       }
     }
+  }
+}
+
+
+// Outside text and bytes of the cross-promotion path: the host's list, the downloaded pictures and
+// videos (any bytes may arrive under a .png or .mp4 name), and the URLs in the list.
+TEST_F(FuzzTest, PromotionListsPicturesVideosAndUrlsNeverCrash) {
+  SCOPED_TRACE("KNIFE_FUZZ_SEED=" + std::to_string(seed));
+  CrossPromotionSdk::ClientEnabled = false;  // no host call at creation; lists are fed directly
+  CrossPromotionSdk* sdk = CrossPromotionSdk::Instance();
+  CrossPromotionSdk::ClientEnabled = true;
+  ASSERT_TRUE(sdk);
+  const std::string valid =
+      R"({"advs":[{"id":"1","packageName":"p","materialUrl":"http://127.0.0.1:9/a.png","materialType":1,)"
+      R"("materialStyle":1,"promoteLink":"https://x","state":1,"adSlogan":"s","gameName":"g","backup1":"",)"
+      R"("backup2":"41"}]})";
+  const std::string pieces[] = {"{", "}", "[", "]", "\"advs\"", ":", ",", "\"materialUrl\"", "\"state\"", "1", "-1",
+                                "1e999", "null", "true", "\"http://h/a.png\"", "\"file:///etc/passwd.png\"",
+                                "\"javascript:x.mp4\"", "\"backup2\"", "\"41\"", "\"\\u0000\"", "\"\xff\xfe\""};
+  Deadline deadline(0.5);
+  for (int i = 0; deadline.more(i, 3000); ++i) {
+    std::string text;
+    if (i % 2) {
+      auto b = Mutate(std::vector<uint8_t>(valid.begin(), valid.end()), rng);
+      text.assign(b.begin(), b.end());
+    } else {
+      for (int k = std::uniform_int_distribution<int>(0, 30)(rng); k > 0; --k) text += pieces[rng() % std::size(pieces)];
+    }
+    sdk->TestConfig(text);
+    for (auto& info : sdk->infos()) {
+      ASSERT_TRUE(info->materialUrl.rfind("http://", 0) == 0 || info->materialUrl.rfind("https://", 0) == 0);
+      ASSERT_EQ(info->backup2, "41");
+    }
+    sdk->GetNextAd([](auto) {});
+  }
+  // Downloads of those URLs fail (nobody listens there) and leave nothing.
+  for (int i = 0; i < 30; ++i) eng->Step();
+
+  // Pictures: a real PNG and JPEG, mutated; random bytes.
+  auto png = engine::Texture::Create(16, 12, engine::Color{0.5f, 0.2f, 0.9f, 1});
+  ASSERT_TRUE(png->SavePNG(saveDir + "/p.png"));
+  const auto pngBytes = fu::ReadBytes(saveDir + "/p.png").value();
+  const auto jpgBytes = fu::ReadBytes(KNIFE_BINARY_DIR "/assets/promo/fruit_slash.jpg").value_or(pngBytes);
+  for (int i = 0; i < 200; ++i) {
+    auto b = Mutate(i % 2 ? pngBytes : jpgBytes, rng);
+    if (i % 7 == 0) b.assign(size_t(rng() % 300), uint8_t(rng()));
+    if (auto t = engine::Texture::LoadFromMemory(b.data(), b.size(), "fuzz")) {
+      ASSERT_GT(t->width(), 0);
+      ASSERT_GT(t->height(), 0);
+    }
+  }
+
+  // Videos: the generated clip, mutated, decoded for a few frames.
+  const auto clip = fu::ReadBytes(KNIFE_BINARY_DIR "/assets/promo/boss_rush.mp4").value_or(pngBytes);
+  const std::string vpath = saveDir + "/v.mp4";
+  for (int i = 0; i < 40; ++i) {
+    auto b = Mutate(clip, rng);
+    if (i % 5 == 0) b.resize(std::min(b.size(), size_t(rng() % 4000)));
+    ASSERT_TRUE(fu::WriteBytes(vpath, b.data(), b.size()));
+    engine::VideoDecoder d;
+    if (!d.Open(vpath)) continue;
+    std::vector<uint8_t> rgba;
+    double t = 0;
+    for (int f = 0; f < 8 && d.Decode(rgba, t); ++f) ASSERT_EQ(rgba.size(), size_t(d.width()) * d.height() * 4);
+    engine::VideoDecoder::DecodeAudio(vpath);
   }
 }
 

@@ -19,7 +19,7 @@ import tempfile
 LAYERS = [
     ["app"],
     ["scenes"],
-    ["home", "luckydraw", "core", "ads", "services", "rewards", "cashout", "util", "promo"],
+    ["util", "promo", "home", "luckydraw", "core", "ads", "services", "rewards", "cashout"],
     ["shell"],
     ["engine"],
 ]
@@ -31,7 +31,7 @@ ONLY_FROM = {"host": {"app"}}
 FREE = ["tests", "bench", "tools"]
 # Libraries only the engine may include (its own tests look beneath it too).
 ENGINE_LIBS = re.compile(r"^\s*#\s*include\s*<(SDL[^>]*|box2d/[^>]*|sqlite3\.h|curl/[^>]*|openssl/[^>]*)>")
-ENGINE_LIB_OK = ("engine/", "tests/engine/", "tools/assetgen/")
+ENGINE_LIB_OK = ("engine/", "tests/engine/", "tools/assetgen/", "tools/promogen/")
 # Files that break the rule on purpose: the probes the build tests expect not to compile.
 SKIP = ("tools/layercheck/probes/",)
 # Modules of one folder that include each other and are accepted as one unit. Any other pair is a
