@@ -21,6 +21,7 @@ struct Options {
   bool continues = false;
   int loseEvery = 0;       // the bot plays to lose every N stages
   bool luckydraw = false;  // with autoplay: the bot plays the lucky draw
+  bool stagesGiven = false;  // --stages was given (with --luckydraw: stages after the draw)
   int width = 540, height = 960;
   bool quiet = false;
   std::string recordFile;  // --record: write a session log of this run

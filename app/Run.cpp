@@ -17,7 +17,16 @@ namespace app {
 
 namespace {
 int RunEngine(const engine::EngineConfig& cfg, const Options& opt, SessionRecorder* recorder);
+
+// The scene a run starts in ("" = the first one): the one asked for, else where the bot plays (the
+// lucky draw, or the game itself). A session log keeps it, so its replay starts in the same one.
+std::string WantedScene(const Options& opt) {
+  if (!opt.scene.empty()) return opt.scene;
+  if (opt.autoplay && opt.luckydraw) return "LuckyDrawScene";
+  if (opt.autoplay) return "GameScene";
+  return {};
 }
+}  // namespace
 
 int Run(const Options& opt) {
   if (!opt.replayFile.empty()) return Replay(opt);
@@ -63,8 +72,7 @@ int RunEngine(const engine::EngineConfig& cfg, const Options& opt, SessionRecord
   if (recorder) {
     // Before anything else runs: the services and scenes must see the session's clock from the start.
     std::string err;
-    std::string scene = !opt.scene.empty() ? opt.scene : opt.autoplay ? std::string("GameScene") : std::string();
-    if (!recorder->Begin(eng, scene, &err)) {
+    if (!recorder->Begin(eng, WantedScene(opt), &err)) {
       std::fprintf(stderr, "knife: %s\n", err.c_str());
       return 2;
     }
@@ -77,11 +85,8 @@ int RunEngine(const engine::EngineConfig& cfg, const Options& opt, SessionRecord
     return 2;
   }
 
-  // The bot plays: it starts in the game itself unless asked to start elsewhere.
-  std::string first = !opt.scene.empty()                                         ? opt.scene
-                      : opt.autoplay && opt.luckydraw                             ? std::string("LuckyDrawScene")
-                      : opt.autoplay && eng.scenes().Has("GameScene")             ? std::string("GameScene")
-                                                                                  : eng.scenes().firstRegistered();
+  std::string first = WantedScene(opt);
+  if (first.empty() || (opt.scene.empty() && !eng.scenes().Has(first))) first = eng.scenes().firstRegistered();
   if (first.empty() || !eng.scenes().LoadSceneNow(first)) {
     std::fprintf(stderr, "knife: no scene named '%s'\n", first.c_str());
     return 2;

@@ -32,6 +32,18 @@ void LinkAds() {
 }
 }  // namespace
 
+// With --luckydraw and --stages: the stage bot's turn comes when the lucky-draw bot is done.
+static bool g_stagesAfterDraw = false;
+static Options g_stageOptions;
+
+static void StartStageBot(engine::Engine& e, const Options& opt) {
+  core::AutoplayOptions a;
+  a.stages = opt.stages;
+  a.continues = opt.continues;
+  a.loseEvery = opt.loseEvery;
+  if (core::AutoPlayer* bot = core::StartAutoplay(e, a)) e.digest().Exclude(bot->gameObject()->ref());
+}
+
 void RegisterAll(engine::Engine& e) {
   host::RegisterAll(e);
   LinkAds();
@@ -65,19 +77,27 @@ void StartRun(engine::Engine& e, const Options& opt) {
   }
   if (g_script) engine::InputScript::Play(e, std::move(*g_script));
   g_script.reset();
+  g_stagesAfterDraw = false;
   if (opt.autoplay && opt.luckydraw) {
-    LuckyDrawBot::Start(e);
+    // The bots are players, not part of the game: a replay plays their input without them.
+    if (LuckyDrawBot* bot = LuckyDrawBot::Start(e)) e.digest().Exclude(bot->gameObject()->ref());
+    g_stagesAfterDraw = opt.stagesGiven;
+    g_stageOptions = opt;
   } else if (opt.autoplay) {
-    core::AutoplayOptions a;
-    a.stages = opt.stages;
-    a.continues = opt.continues;
-    a.loseEvery = opt.loseEvery;
-    // The bot is a player, not part of the game: a replay plays its input without it.
-    if (core::AutoPlayer* bot = core::StartAutoplay(e, a)) e.digest().Exclude(bot->gameObject()->ref());
+    StartStageBot(e, opt);
   }
 }
 
-bool RunFinished(engine::Engine&) { return core::AutoplayFinished() || LuckyDrawBot::Finished(); }
+bool RunFinished(engine::Engine& e) {
+  if (LuckyDrawBot::Finished() && g_stagesAfterDraw) {
+    // The lucky draw is done: the stage bot goes home and plays its stages (all by input).
+    g_stagesAfterDraw = false;
+    StartStageBot(e, g_stageOptions);
+    return false;
+  }
+  if (core::AutoPlayer::current) return core::AutoplayFinished();
+  return LuckyDrawBot::Finished();
+}
 
 void ReportRun(engine::Engine&, double wallSeconds) {
   if (core::AutoPlayer::current) std::printf("%s\n", core::AutoplaySummary(wallSeconds).c_str());

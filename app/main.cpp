@@ -33,7 +33,8 @@ const char* kUsage =
     "  --stages N          stages the bot plays before it stops\n"
     "  --continues         the bot accepts continue offers\n"
     "  --lose-every N      the bot plays to lose every N stages (lives, continue offers, their ads)\n"
-    "  --luckydraw         with --autoplay: the bot plays the lucky draw instead\n"
+    "  --luckydraw         with --autoplay: the bot plays the lucky draw instead (and then\n"
+    "                      --stages N stages, when that is given)\n"
     "  --width W --height H   window or screenshot size in pixels (default 540x960)\n"
     "  --record FILE       write a session log of this run (save state, settings, seed, input)\n"
     "  --replay FILE       play a session log back on a scratch save directory and compare\n"
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
       opt.autoplay = true;
     } else if (a == "--stages") {
       opt.stages = int(whole("--stages", 1, kMaxStages));
+      opt.stagesGiven = true;
     } else if (a == "--lose-every") {
       opt.loseEvery = int(whole("--lose-every", 0, kMaxStages));
     } else if (a == "--continues") {

@@ -113,8 +113,10 @@ void AutoPlayer::HandlePanels() {
   }
   GamePlayManager* gm = GamePlayManager::instance;
   if (!gm) {
-    // Started on the home menu: press play.
-    if (Clicked("playBtn")) nextPanelAction_ = now + 1.0;
+    // On the home menu: past the newcomer's welcome (collecting the first reward it offers), then
+    // press play; in another scene (the lucky draw): go home first.
+    if (Clicked("CloseBtn") || Clicked("m_ClickOutBtn") || Clicked("playBtn") || Clicked("homeBtn"))
+      nextPanelAction_ = now + 1.0;
     return;
   }
   if (GameObject* offer = gm->adsShowView.get(); offer && offer->activeInHierarchy()) {

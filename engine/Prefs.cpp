@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -32,12 +33,30 @@ const char* KindName(const Value& v) {
   }
 }
 
-// Errors after which the file cannot be trusted any more: it is set aside, not retried. Anything
-// else (locked by another process, no permission, disk full) leaves the file alone.
+// Errors that say the file itself is bad: it is set aside, not retried. SQLITE_FORMAT is our own
+// verdict on a table laid out by somebody else. Anything else (an I/O error, a full disk, a lock,
+// no permission) is no fault of the file: it is left exactly as it is and tried again later.
 bool IsDamage(int rc) {
   int primary = rc & 0xff;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR ||
-         primary == SQLITE_FORMAT;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT;
+}
+
+// How often a store that could not be opened or written is tried again.
+constexpr auto kRetryEvery = std::chrono::seconds(2);
+
+// A path as an SQLite file URI ("%", "?" and "#" would otherwise end the path).
+std::string FileUri(const std::string& path, const char* query) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+      uri += buf;
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + query;
 }
 
 std::string Timestamp() {
@@ -71,6 +90,12 @@ struct PrefStore::Impl {
   std::set<std::string> dirty;
   bool clearAll = false;
   bool commitFailing = false;  // so a store that keeps failing logs once, not every frame
+  // The file could not be opened for writing (a full disk, an I/O error): the run keeps its values
+  // in memory and opens the file again from time to time; nothing is lost or written meanwhile.
+  bool reopenPending = false;
+  std::chrono::steady_clock::time_point nextReopen{};
+  // What went wrong in the last failed write, as SQLite said it before the rollback.
+  std::string writeError;
 
   ~Impl() { Close(); }
 
@@ -248,12 +273,86 @@ struct PrefStore::Impl {
     Log::error("preference store", path, "cannot be read:", why.empty() ? Error(rc) : why);
     values.clear();
     if (!IsDamage(rc)) {
-      // Not the file's fault (locked, no permission): leave it as it is for the next run.
-      Log::error("preference store: keeping preferences in memory only for this run");
+      // Not the file's fault (a full disk, an I/O error, a lock): leave it exactly as it is, show
+      // what it holds, and keep this run's changes in memory until it can be written again.
       Close();
+      const bool read = LoadReadOnly();
+      Log::error("preference store: keeping preferences in memory only until the store can be written again",
+                 read ? "(the saved values were read)" : "(the saved values could not be read either)");
+      reopenPending = true;
+      nextReopen = std::chrono::steady_clock::now() + kRetryEvery;
       return;
     }
     StartFresh();
+  }
+
+  // Reads the rows of a store that cannot be opened for writing. A full disk cannot even give
+  // it the shared-memory file that writing needs, but reading works without one.
+  bool LoadReadOnly() {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return false;
+    const bool walHasData = fs::exists(path + "-wal", ec) && fs::file_size(path + "-wal", ec) > 0;
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+      // Immutable reading skips the write-ahead log, so it is only right when the log is empty.
+      if (std::string(query) == "immutable=1" && walHasData) break;
+      sqlite3* ro = nullptr;
+      int rc = sqlite3_open_v2(FileUri(path, query).c_str(), &ro, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+      sqlite3_stmt* st = nullptr;
+      if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(ro, "SELECT key, kind, value FROM prefs", -1, &st, nullptr);
+      std::unordered_map<std::string, Value> read;
+      if (rc == SQLITE_OK) {
+        std::swap(read, values);
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) LoadRow(st);
+        std::swap(read, values);
+      }
+      sqlite3_finalize(st);
+      sqlite3_close_v2(ro);
+      if (rc == SQLITE_DONE) {
+        values = std::move(read);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Opens the store again after it could not be written; on success the file's values are
+  // taken for every key this run has not changed, and this run's changes are written next.
+  bool Reopen() {
+    nextReopen = std::chrono::steady_clock::now() + kRetryEvery;
+    auto held = std::move(values);
+    values.clear();
+    std::string why;
+    int rc = OpenAndLoad(why);
+    if (rc != SQLITE_OK) {
+      Close();
+      values = std::move(held);
+      if (IsDamage(rc)) {
+        Log::error("preference store", path, "turned out damaged:", why.empty() ? Error(rc) : why);
+        reopenPending = false;
+        if (StartFresh())
+          for (const auto& kv : values) dirty.insert(kv.first);
+        return db != nullptr;
+      }
+      return false;
+    }
+    if (clearAll) {
+      values = std::move(held);
+    } else {
+      for (const auto& key : dirty) {
+        auto it = held.find(key);
+        if (it != held.end()) values[key] = it->second;
+        else values.erase(key);
+      }
+    }
+    reopenPending = false;
+    Log::warn("preference store: the store can be written again; saving what this run kept");
+    return true;
+  }
+
+  int Fail(int rc) {
+    writeError = Error(rc);
+    Exec("ROLLBACK");
+    return rc;
   }
 
   int Bind(sqlite3_stmt* st, const std::string& key, const Value& v) {
@@ -271,11 +370,8 @@ struct PrefStore::Impl {
 
   int WriteDirty() {
     int rc = SQLITE_OK;
-    if (!Exec("BEGIN IMMEDIATE", &rc)) return rc;
-    if (clearAll && !Exec("DELETE FROM prefs", &rc)) {
-      Exec("ROLLBACK");
-      return rc;
-    }
+    if (!Exec("BEGIN IMMEDIATE", &rc)) return Fail(rc);
+    if (clearAll && !Exec("DELETE FROM prefs", &rc)) return Fail(rc);
     for (const auto& key : dirty) {
       auto it = values.find(key);
       sqlite3_stmt* st;
@@ -289,25 +385,29 @@ struct PrefStore::Impl {
         rc = sqlite3_bind_text(st, 1, key.data(), int(key.size()), SQLITE_STATIC);
       }
       if (rc == SQLITE_OK) rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
-      sqlite3_reset(st);
       if (rc != SQLITE_OK) {
+        writeError = Error(rc);  // before the reset and the rollback replace the message
+        sqlite3_reset(st);
         Exec("ROLLBACK");
         return rc;
       }
+      sqlite3_reset(st);
     }
-    if (!Exec("COMMIT", &rc)) {
-      Exec("ROLLBACK");
-      return rc;
-    }
+    if (!Exec("COMMIT", &rc)) return Fail(rc);
     return SQLITE_OK;
   }
 
-  void CommitLocked() {
+  void CommitLocked(bool now = false) {
     if (dirty.empty() && !clearAll) return;
-    if (!db) {  // memory only
-      dirty.clear();
-      clearAll = false;
-      return;
+    if (!db) {
+      if (!reopenPending) {  // memory only by design
+        dirty.clear();
+        clearAll = false;
+        return;
+      }
+      // Changes wait in memory until the file can be written again.
+      if (!now && std::chrono::steady_clock::now() < nextReopen) return;
+      if (!Reopen()) return;
     }
     int rc = WriteDirty();
     if (rc == SQLITE_OK) {
@@ -317,7 +417,7 @@ struct PrefStore::Impl {
       commitFailing = false;
       return;
     }
-    std::string err = Error(rc);
+    std::string err = writeError.empty() ? Error(rc) : writeError;
     if (IsDamage(rc)) {
       // The file went bad under us: keep it for inspection and write everything we hold anew.
       Log::error("preference store", path, "failed while saving:", err);
@@ -350,7 +450,7 @@ PrefStore::PrefStore(const std::string& path) : impl_(std::make_unique<Impl>()) 
 
 PrefStore::~PrefStore() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->CommitLocked();
+  impl_->CommitLocked(/*now=*/true);
 }
 
 void PrefStore::SetInt(const std::string& key, int32_t v) {
@@ -424,7 +524,7 @@ void PrefStore::SetWriteObserver(std::function<void(const std::string&, const st
 
 void PrefStore::Save() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->CommitLocked();
+  impl_->CommitLocked(/*now=*/true);
 }
 
 void PrefStore::Commit() {

@@ -4,7 +4,10 @@
 // (so a crash loses nothing older than the current frame); Save() commits at once. The file is
 // `prefs.sqlite3` in the save directory with one table
 //   prefs(key TEXT PRIMARY KEY, kind TEXT, value)   -- kind 'int', 'float' or 'string'.
-// A store that cannot be read is reported, moved aside (never wiped) and a fresh one is started.
+// A store SQLite reports as corrupt or not a database is reported, moved aside (never wiped) and a
+// fresh one is started. A store that cannot be opened or written for any other reason (a full
+// disk, an I/O error) is left untouched: the run reads what it holds, keeps its changes in memory,
+// says so, and writes them once the store can be written again.
 #include <cstdint>
 #include <functional>
 #include <map>

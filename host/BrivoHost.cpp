@@ -62,7 +62,12 @@ BrivoHost::BrivoHost(engine::Engine& e, std::function<int64_t()> nowMs) : engine
   // The ledger's file in the save directory; ":memory:" keeps it in memory (simulations).
   std::string ledger = st.GetString("brivo.ledger_file", "ledger.sqlite3");
   if (ledger != ":memory:") ledger = e.saveDir() + "/" + std::filesystem::path(ledger).filename().string();
-  service_ = std::make_unique<BrivoService>(ledger, c, nowMs ? nowMs : SystemMs, makeId);
+  // brivo.day_offset moves the service's clock by whole days, so soak runs can start each run on
+  // a new service day and the day limits do not stop the payouts.
+  const int64_t offsetMs = int64_t(st.GetInt("brivo.day_offset", 0)) * 86'400'000;
+  if (!nowMs) nowMs = SystemMs;
+  if (offsetMs) nowMs = [clock = std::move(nowMs), offsetMs] { return clock() + offsetMs; };
+  service_ = std::make_unique<BrivoService>(ledger, c, nowMs, makeId);
   service_->onSettled = [&e](int64_t seq, int event, const std::string& answer) {
     engine::SessionDigest& d = e.digest();
     d.FeedInt(seq);

@@ -249,8 +249,10 @@ bool BrivoService::Check() {
   std::string verdict;
   if (s.Row()) verdict = s.Text(0);
   if (verdict == "ok") return true;
-  engine::Log::error("cash-reward ledger failed its check; the service stays unavailable:", path_,
-                     verdict.empty() ? std::string(sqlite3_errmsg(db_)) : verdict);
+  if (verdict.empty())  // not read at all (a full disk, an I/O error): the file is not blamed
+    engine::Log::error("cash-reward ledger cannot be read; the service stays unavailable:", path_, sqlite3_errmsg(db_));
+  else
+    engine::Log::error("cash-reward ledger failed its check; the service stays unavailable:", path_, verdict);
   return false;
 }
 

@@ -16,8 +16,16 @@
 namespace host {
 
 EventLog::EventLog(std::string path) : path_(std::move(path)) {
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd_ < 0) engine::Log::error("company hosts: cannot open", path_, std::strerror(errno));
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    engine::Log::error("company hosts: cannot open", path_, std::strerror(errno));
+    return;
+  }
+  // A run killed in the middle of a line (or a full disk) leaves it torn: the next record starts
+  // on a line of its own instead of being glued to it and lost with it.
+  char last = '\n';
+  off_t size = ::lseek(fd_, 0, SEEK_END);
+  if (size > 0 && ::pread(fd_, &last, 1, size - 1) == 1 && last != '\n') tornLine_ = true;
 }
 
 EventLog::~EventLog() {
@@ -52,8 +60,8 @@ std::string EventLog::Line(const std::string& cls, const std::string& method, co
 void EventLog::Append(const std::string& cls, const std::string& method, const engine::HostArgs& args,
                       const std::set<size_t>& redacted) {
   if (fd_ < 0) return;
-  std::string text = Line(cls, method, args, redacted) + "\n";
   std::lock_guard<std::mutex> lock(mutex_);
+  std::string text = (tornLine_ ? "\n" : "") + Line(cls, method, args, redacted) + "\n";
   // O_APPEND with one write per line: a killed process leaves whole lines behind.
   const char* p = text.data();
   size_t left = text.size();
@@ -61,12 +69,20 @@ void EventLog::Append(const std::string& cls, const std::string& method, const e
     ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      engine::Log::error("company hosts: cannot append to", path_, std::strerror(errno));
+      // Once per failing spell, not once per event: a full disk fails every call.
+      if (!failing_) engine::Log::error("company hosts: cannot append to", path_, std::strerror(errno),
+                                        "- events are not recorded until writing works again");
+      failing_ = true;
+      // Part of the line may have gone out: the next record starts a new line.
+      if (left != text.size()) tornLine_ = true;
       return;
     }
     p += n;
     left -= size_t(n);
   }
+  tornLine_ = false;
+  if (failing_) engine::Log::warn("company hosts: appending to", path_, "works again");
+  failing_ = false;
 }
 
 engine::HostResult RecordingHost::Call(const std::string& method, const engine::HostArgs& args) {

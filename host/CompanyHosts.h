@@ -33,6 +33,8 @@ class EventLog {
  private:
   std::string path_;
   int fd_ = -1;
+  bool tornLine_ = false;  // the file does not end with a whole line
+  bool failing_ = false;   // the last append failed (logged once)
   std::mutex mutex_;
 };
 

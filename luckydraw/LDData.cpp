@@ -1,6 +1,7 @@
 #include "luckydraw/LDData.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -52,7 +53,14 @@ std::optional<std::string> FieldText(const json& row, const char* key) {
 
 }  // namespace
 
-std::string LDValueText(float v) { return BrivoAnswers::FormatFloat(v); }
+std::string LDValueText(float v) {
+  // Shortest digits that read back as the value, never in exponent form: a 200000-coin prize is
+  // drawn as "200000", digit by digit, not "2e+05".
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (ec != std::errc()) return "0";
+  return std::string(buf, end);
+}
 
 // ------------------------------------------------------------------------------- table
 

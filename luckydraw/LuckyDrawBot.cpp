@@ -143,12 +143,13 @@ void LuckyDrawBot::Update() {
     return;
   }
   if (game_ >= games.size()) {
-    // Done: wait for the service's answers and a last refresh of the balances.
+    // Done: wait for the service's answers and the refresh of the balances that the last prize's
+    // OK asked for. The bot acts on the game only through input, as a player does: a recorded
+    // session replays without it.
     BrivoSDK* sdk = BrivoSDK::Existing();
     if (sdk && sdk->PendingEvents() > 0) return;
     if (doneAt_ < 0) {
       doneAt_ = now;
-      if (sdk) sdk->UpdateUserInfo();
       return;
     }
     if (now - doneAt_ > 1.0) stats.finished = true;

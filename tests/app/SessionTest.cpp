@@ -99,11 +99,13 @@ class SessionTest : public ::testing::Test {
 TEST_F(SessionTest, BotSessionWithAdsReplaysExactlyAndTwoReplaysAgree) {
   // A first session leaves a save state behind: the recorded one starts from it, not from nothing.
   ASSERT_EQ(Knife("--autoplay --mode money --stages 2 --seed 5 --save-dir " + save).code, 0);
-  // Twenty stages in which the bot loses every fourth one and takes the continue offer's rewarded ad.
-  Ran rec = Record(20, "--continues --lose-every 4");
+  // The lucky draw's three games (with their ad plays), then twenty stages in which the bot loses
+  // every fourth one and takes the continue offer's rewarded ad.
+  Ran rec = Record(20, "--luckydraw --continues --lose-every 4");
   ASSERT_EQ(rec.code, 0) << rec.out;
   EXPECT_EQ(Field(rec.out, "autoplay", "stages_cleared"), "20") << rec.out;
   EXPECT_GT(std::stoi(Field(rec.out, "autoplay", "continues")), 0) << "no rewarded ad in the session\n" << rec.out;
+  EXPECT_GT(std::stoi(Field(rec.out, "luckydraw", "prizes")), 0) << "no lucky draw in the session\n" << rec.out;
   const std::string recorded = Field(rec.out, "record", "digest");
   ASSERT_FALSE(recorded.empty()) << rec.out;
 

@@ -18,7 +18,8 @@ struct Ran {
 };
 
 Ran RunKnife(const std::string& args) {
-  const std::string cmd = std::string(KNIFE_BINARY_DIR) + "/knife --headless --quiet " + args + " 2>&1";
+  // A run that ignores a limit it was given must not hang the test.
+  const std::string cmd = "timeout 30 " + std::string(KNIFE_BINARY_DIR) + "/knife --headless --quiet " + args + " 2>&1";
   Ran r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;

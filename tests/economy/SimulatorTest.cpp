@@ -106,6 +106,7 @@ TEST_F(EconomyRun, RowsAddUpToTheLedgerAndStayUnderTheCeiling) {
   EXPECT_GT(s.stage, 0);
   EXPECT_GT(s.daily, 0);
   EXPECT_GT(s.first, 0);
+  EXPECT_GT(s.lucky, 0) << "no lucky-draw prize paid";
   EXPECT_LE(s.maxBalance, economy::kCeiling + 1e-9);
   std::string text = economy::FormatSummary(o, s);
   EXPECT_NE(text.find("| grinder | 6 |"), std::string::npos) << text;

@@ -1,6 +1,7 @@
 // The preference store: kinds, persistence, crash safety and damaged files.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,6 +252,92 @@ TEST_F(PrefsTest, UnreadableStoreIsReportedAndSetAside) {
         ++aside;
     EXPECT_EQ(aside, 1u);
   }
+}
+
+// While it is in force, every write to a file fails as on a full disk: a short write, then EFBIG.
+class WritesCapped {
+ public:
+  WritesCapped() {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cap = old_;
+    cap.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &cap);
+  }
+  ~WritesCapped() { Lift(); }
+  void Lift() {
+    if (lifted_) return;
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+    lifted_ = true;
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = SIG_DFL;
+  bool lifted_ = false;
+};
+
+size_t SetAsideFiles(const std::string& dir) {
+  size_t n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().find(".corrupt-") != std::string::npos;
+  return n;
+}
+
+// A full disk at start-up used to count as damage: the sound store was set aside and the player
+// started again from nothing.
+TEST_F(PrefsTest, AStoreThatCannotBeWrittenAtStartIsLeftAloneReadAndSavedOnceThereIsRoom) {
+  {
+    PrefStore s(file);
+    s.SetInt("stage", 7);
+    s.SetString("cash", "1.9");
+  }
+  ASSERT_FALSE(fs::exists(file + "-wal"));
+  const std::string before = ReadAll(file);
+  {
+    WritesCapped full;
+    Log::TakeCaptured();
+    PrefStore s(file);
+    const std::string log = Log::TakeCaptured();
+    EXPECT_NE(log.find("memory only"), std::string::npos) << log;
+    EXPECT_EQ(s.setAsidePath(), "");
+    EXPECT_EQ(s.GetInt("stage"), 7) << "the saved progress is shown";
+    EXPECT_EQ(s.GetString("cash"), "1.9");
+    s.SetInt("stage", 8);
+    s.Save();  // no room yet: kept in memory
+    EXPECT_EQ(ReadAll(file), before) << "the store is left exactly as it was";
+    full.Lift();
+    s.Save();
+  }
+  EXPECT_EQ(SetAsideFiles(dir), 0u);
+  PrefStore again(file);
+  EXPECT_EQ(again.GetInt("stage"), 8);
+  EXPECT_EQ(again.GetString("cash"), "1.9");
+}
+
+// The disk fills while the game runs: the writes wait, the message names the real error (it used
+// to say "cannot rollback"), and nothing is set aside.
+TEST_F(PrefsTest, ADiskThatFillsWhileRunningKeepsTheWritesAndNamesTheError) {
+  PrefStore s(file);
+  s.SetInt("stage", 1);
+  s.Save();
+  {
+    WritesCapped full;
+    Log::TakeCaptured();
+    s.SetString("big", std::string(300'000, 'x'));
+    s.SetInt("stage", 2);
+    s.Commit();
+    s.Commit();
+    const std::string log = Log::TakeCaptured();
+    EXPECT_NE(log.find("saving failed, will retry"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cannot rollback"), std::string::npos) << log;
+    EXPECT_TRUE(log.find("disk is full") != std::string::npos || log.find("disk I/O error") != std::string::npos) << log;
+    EXPECT_EQ(s.setAsidePath(), "");
+  }
+  s.Commit();
+  EXPECT_EQ(SetAsideFiles(dir), 0u);
+  EXPECT_EQ(RawRows(file)["stage"], "int|integer|2");
+  EXPECT_EQ(RawRows(file)["big"].size(), std::string("string|text|").size() + 300'000);
 }
 
 TEST_F(PrefsTest, HandEditedRowOfUnknownShapeIsSkippedNotFatal) {

@@ -237,4 +237,11 @@ TEST(LDMoney, BalancesAreShortened) {
   EXPECT_EQ(LDMoneyPanel::GetMoneyStr(0.5f), "0.50");
 }
 
+// Prize values are drawn digit by digit (wheel labels, card faces): never in exponent form.
+TEST(LDMoney, PrizeValuesAreWrittenOutInFull) {
+  const std::pair<float, const char*> cases[] = {{200000, "200000"}, {100000, "100000"}, {50000, "50000"},
+                                                 {0.1f, "0.1"}, {0.01f, "0.01"}, {1, "1"}};
+  for (auto [v, text] : cases) EXPECT_EQ(LDValueText(v), text) << v;
+}
+
 }  // namespace

@@ -2,7 +2,11 @@
 // order, the fixed protocol-103 id, joined lists, and the protocol-19 first-launch report.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "host/CompanyHosts.h"
 #include "services/CompanySDK.h"
 #include "services/CompanySDKInterfaces.h"
 #include "tests/host/MoneyFixture.h"
@@ -67,6 +71,38 @@ TEST_F(Statistics, EachRecordIsOneJsonLineWithKeysRedacted) {
   std::ifstream in(host::EventsPath(*eng));
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.find("SECRET"), std::string::npos);
+}
+
+// A run killed mid-line leaves the file torn; the next record used to be glued onto it and lost.
+TEST_F(Statistics, ARecordAfterATornLineStartsALineOfItsOwn) {
+  const std::string path = saveDir + "/torn.jsonl";
+  { std::ofstream(path, std::ios::binary) << R"({"class":"a","method":"b","args":[]})" "\n" R"({"class":"x","met)"; }
+  {
+    host::EventLog log(path);
+    log.Append("c", "first", {int32_t(1)});
+    log.Append("c", "second", {});
+  }
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], R"({"class":"x","met)") << "the torn line is left as it was";
+  EXPECT_EQ(json::parse(lines[2])["method"], "first");
+  EXPECT_EQ(json::parse(lines[3])["method"], "second");
+}
+
+TEST_F(Statistics, AFileThatCannotBeWrittenIsLoggedOnce) {
+  engine::Log::SetCapture(true);
+  engine::Log::TakeCaptured();
+  {
+    host::EventLog log("/dev/full");  // every write fails: no space left on device
+    for (int i = 0; i < 5; ++i) log.Append("c", "m", {int32_t(i)});
+  }
+  const std::string logged = engine::Log::TakeCaptured();
+  engine::Log::SetCapture(false);
+  size_t lines = 0;
+  for (size_t at = 0; (at = logged.find("cannot append to", at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(lines, 1u) << logged;
 }
 
 TEST_F(Statistics, OnlyTheFirstLaunchReportsANewUser) {

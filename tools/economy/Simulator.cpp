@@ -23,6 +23,8 @@
 #include "engine/Random.h"
 #include "engine/Settings.h"
 #include "host/BrivoHost.h"
+#include "luckydraw/LDData.h"
+#include "luckydraw/LuckyDrawCtrl.h"
 #include "rewards/DailyRewardCtrl.h"
 #include "rewards/DataMgr.h"
 #include "rewards/PropCtrl.h"
@@ -166,9 +168,13 @@ class PlayerRun {
                         std::make_shared<host::BrivoHost>(eng, [this] { return clock_.serviceMs; }));
     BrivoSDK::s_EventObserver = [this](int32_t event, bool ok, const CustomEventResult& r) { OnAnswer(event, ok, r); };
 
-    // The game starts as on a phone: tables, daily state, then the cash-reward client.
+    // The game starts as on a phone: tables, daily state, the lucky draw's state, then the
+    // cash-reward client. The lucky draw's process-wide state belongs to the previous player.
+    LDDataCtrl::ResetForTests();
+    LuckyDrawCtrl::ResetForTests();
     DataMgr::Init();
     PropCtrl::InitData();
+    LDDataCtrl::InitData();
     CompanySDKInterfacesBrivo::Android::Init("468", "460", 544, 1, "K", "S", false, false, "K", "S");
     eng.RunUntil([] { return BrivoSDK::IsUpdateSuccess(); }, 2);
     levels_ = LevelData::Default();
@@ -237,14 +243,16 @@ class PlayerRun {
 
   void PlayDay(int day) {
     row_->active = true;
-    // Opening the game runs the day refresh, as the bootstrap's minute check does.
+    // Opening the game runs the day refreshes, as the bootstrap's minute check does.
     PropCtrl::CheckRefreshDay();
+    LDDataCtrl::CheckRefreshDay();
     if (day == 1 && Chance(m_.firstReward)) FirstReward();
     const int sessions = Between(m_.sessionsMin, m_.sessionsMax);
     for (int s = 0; s < sessions; ++s) {
       if (s > 0) {
         Pass(Uniform(1800, 3 * 3600));
         PropCtrl::CheckRefreshDay();
+        LDDataCtrl::CheckRefreshDay();
       }
       ++row_->sessions;
       // A game is a launch of the app: the client knows nothing of this run's service yet, asks,
@@ -257,6 +265,60 @@ class PlayerRun {
       Settle();
       if (Chance(m_.dailyClaim)) ClaimDaily();
     }
+    if (sessions > 0 && Chance(m_.luckyDraw)) LuckyDraw();
+  }
+
+  // The lucky draw, as a player plays it: every free play of the slot machine and the wheel, the
+  // ad plays when the player watches ads, and the scratch cards (more with an ad).
+  void LuckyDraw() {
+    LuckyDrawCtrl& ctrl = LuckyDrawCtrl::Instance();
+    auto watchAd = [this] {
+      if (!Chance(m_.adRate)) return false;
+      ++row_->ads;
+      Pass(30);
+      return true;
+    };
+    for (int game = 0; game < 2; ++game) {
+      const bool slots = game == 0;
+      for (;;) {
+        const int rest = slots ? ctrl.GetLHJGameCount() : ctrl.GetZZPGameCount();
+        if (rest <= 0) break;
+        if ((slots ? ctrl.IsLHJWatchAd(rest) : ctrl.IsZZPWatchAd(rest)) && !watchAd()) break;
+        const int id = slots ? ctrl.GetLHJRewardID() : ctrl.GetZZPRewardID();
+        if (id < 0) break;  // nothing left to draw today
+        if (slots) {
+          ctrl.UseLHJGameCount();
+          ctrl.ClearLHJRewardID();
+        } else {
+          ctrl.UseZZPGameCount();
+          ctrl.ClearZZPRewardID();
+        }
+        Prize(id);
+        Pass(8);
+      }
+    }
+    for (int k = 0; k < int(ctrl.ggkRewardList.size()); ++k) {
+      const int id = ctrl.ggkRewardList[size_t(k)];
+      if (id < 0 || ctrl.IsUsedGGKCard(k)) continue;
+      if (ctrl.GetGGKTodayUseCount() >= LuckyDrawCtrl::kGGKAllowance) {
+        if (!watchAd()) break;
+        ctrl.ResetGGKTodayUseCount();
+      }
+      ctrl.AddTodayUseCount();
+      ctrl.UsedGGKCard(k);
+      Prize(id);
+      Pass(8);
+    }
+    Settle();
+  }
+
+  // A prize shown: counted against its row's limits, its event run, the balance refreshed.
+  void Prize(int id) {
+    LDDataCtrl::GetRewardID(id);
+    if (BrivoSDK* sdk = BrivoSDK::Instance())
+      sdk->LaunchEvent(id, [](bool, const CustomEventResult&) {
+        if (BrivoSDK* s = BrivoSDK::Existing()) s->UpdateUserInfo(nullptr);
+      });
   }
 
   void FirstReward() {
