@@ -1,5 +1,6 @@
 #include "engine/Resources.h"
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,6 +55,21 @@ std::optional<nlohmann::json> LoadJson(const std::string& name) {
   auto text = LoadText(name);
   if (!text) return std::nullopt;
   return ParseJson(*text, "resource " + name);
+}
+
+std::optional<std::string> FieldText(const nlohmann::json& row, const char* key) {
+  if (!row.is_object()) return std::nullopt;
+  auto it = row.find(key);
+  if (it == row.end() || it->is_null()) return std::nullopt;
+  if (it->is_string()) return it->get<std::string>();
+  if (it->is_number_integer()) return std::to_string(it->get<long long>());
+  if (it->is_number_float()) {
+    // As a float, like the tables' values are read in the game: 0.1 reads "0.1", not "0.1000000001".
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, float(it->get<double>()));
+    if (ec == std::errc()) return std::string(buf, end);
+  }
+  return std::nullopt;
 }
 
 std::optional<nlohmann::json> ParseJson(const std::string& text, const std::string& what) {

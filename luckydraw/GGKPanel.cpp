@@ -308,16 +308,7 @@ void GGKPanel::ShowNextTime(bool show) {
   }
 }
 
-Routine GGKPanel::NextTimeRoutine() {
-  for (;;) {
-    if (Text* t = nextTimeText.get()) t->SetText(LDDataCtrl::GetLeftTimeStr());
-    if (LDDataCtrl::s_IsCheckRefresh) {
-      LDDataCtrl::s_IsCheckRefresh = false;
-      co_return;
-    }
-    co_await Wait(0.2f);
-  }
-}
+Routine GGKPanel::NextTimeRoutine() { return LDNextTimeCountdown(nextTimeText); }
 
 void GGKPanel::OnClickCard(int k) {
   LuckyDrawCtrl& ctrl = LuckyDrawCtrl::Instance();

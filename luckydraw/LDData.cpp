@@ -48,16 +48,20 @@ int64_t ReadTicks(const char* key) {
   return *v;
 }
 
-std::optional<std::string> FieldText(const json& row, const char* key) {
-  auto it = row.find(key);
-  if (it == row.end() || it->is_null()) return std::nullopt;
-  if (it->is_string()) return it->get<std::string>();
-  if (it->is_number_integer()) return std::to_string(it->get<long long>());
-  if (it->is_number_float()) return BrivoAnswers::FormatFloat(float(it->get<double>()));
-  return std::nullopt;
-}
+using engine::Resources::FieldText;
 
 }  // namespace
+
+engine::Routine LDNextTimeCountdown(engine::CompRef<engine::Text> text) {
+  for (;;) {
+    if (engine::Text* t = text.get()) t->SetText(LDDataCtrl::GetLeftTimeStr());
+    if (LDDataCtrl::s_IsCheckRefresh) {
+      LDDataCtrl::s_IsCheckRefresh = false;
+      co_return;
+    }
+    co_await engine::Wait(0.2f);
+  }
+}
 
 std::string LDValueText(float v) {
   // Shortest digits that read back as the value, never in exponent form: a 200000-coin prize is

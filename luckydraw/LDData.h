@@ -15,6 +15,8 @@
 
 #include "engine/Clock.h"
 #include "engine/Random.h"
+#include "engine/Routine.h"
+#include "engine/UIGraphics.h"
 
 // Preference-store keys of the lucky draw. A key used with a number appended ("+id") is the prefix
 // followed by the decimal number, no separator.
@@ -132,3 +134,7 @@ void RandomShuffle(std::vector<T>& list, int start = 0, int count = -1) {
 
 // The shortest decimal form of a value as the table holds it (0.4, 0.01, 200000).
 std::string LDValueText(float v);
+
+// The "next plays in" countdown of a game whose plays are used up: writes the time left into
+// `text` five times a second until the lucky-draw day turns over.
+engine::Routine LDNextTimeCountdown(engine::CompRef<engine::Text> text);

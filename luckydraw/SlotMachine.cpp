@@ -266,13 +266,4 @@ Routine SlotMachine::ShowResult() {
   ResetGame();
 }
 
-Routine SlotMachine::NextTime() {
-  for (;;) {
-    if (Text* t = nextTimeText.get()) t->SetText(LDDataCtrl::GetLeftTimeStr());
-    if (LDDataCtrl::s_IsCheckRefresh) {
-      LDDataCtrl::s_IsCheckRefresh = false;
-      co_return;
-    }
-    co_await Wait(0.2f);
-  }
-}
+Routine SlotMachine::NextTime() { return LDNextTimeCountdown(nextTimeText); }

@@ -179,13 +179,4 @@ Routine SpinWheel::SpinRoutine(float duration, float target) {
   ResetGame();
 }
 
-Routine SpinWheel::NextTime() {
-  for (;;) {
-    if (Text* t = nextTimeText.get()) t->SetText(LDDataCtrl::GetLeftTimeStr());
-    if (LDDataCtrl::s_IsCheckRefresh) {
-      LDDataCtrl::s_IsCheckRefresh = false;
-      co_return;
-    }
-    co_await Wait(0.2f);
-  }
-}
+Routine SpinWheel::NextTime() { return LDNextTimeCountdown(nextTimeText); }

@@ -22,15 +22,7 @@ namespace {
 
 namespace {
 
-// A field through its text form: numbers and numeric strings alike; nullopt when absent.
-std::optional<std::string> FieldText(const json& row, const char* key) {
-  auto it = row.find(key);
-  if (it == row.end() || it->is_null()) return std::nullopt;
-  if (it->is_string()) return it->get<std::string>();
-  if (it->is_number_integer()) return std::to_string(it->get<long long>());
-  if (it->is_number_float()) return BrivoAnswers::FormatFloat(float(it->get<double>()));
-  return std::nullopt;
-}
+using engine::Resources::FieldText;
 
 struct RowReader {
   const json& row;

@@ -91,4 +91,14 @@ TEST_F(ResourcesTest, ParseJsonNeverThrowsAndNamesWhatFailed) {
   EXPECT_EQ(Log::TakeCaptured(), "");
 }
 
+// Table fields read alike whether the table wrote a number or a numeric string.
+TEST_F(ResourcesTest, FieldTextReadsNumbersAndStringsAlike) {
+  const auto row = nlohmann::json::parse(R"({"i": 12, "f": 0.1, "big": 200000.0, "s": "0.25", "n": null, "a": [1]})");
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"i", "12"}, {"f", "0.1"}, {"big", "2e+05"}, {"s", "0.25"}, {"n", std::nullopt}, {"a", std::nullopt},
+      {"missing", std::nullopt}};
+  for (const auto& [key, want] : cases) EXPECT_EQ(Resources::FieldText(row, key), want) << key;
+  EXPECT_EQ(Resources::FieldText(nlohmann::json::array({1, 2}), "i"), std::nullopt);
+}
+
 }  // namespace
