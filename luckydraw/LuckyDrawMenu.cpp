@@ -76,6 +76,24 @@ void LDUpload(const std::string& op) {
   CompanySDKInterfaces::Statistics::Upload103Statistics(kStatisticsFunId, op, "", "", "");
 }
 
+void LDPlayAfterAd(bool needsAd, const char* videoEvent, const char* game, int& adState,
+                   std::function<void()> play) {
+  if (!needsAd) {
+    play();
+    return;
+  }
+  adState = 0;
+  AdCtrl* ads = AdCtrl::instance();
+  if (!ads) {
+    Log::warn(game, ": no ad component; the paid spin waits");
+    return;
+  }
+  ads->ShowContinueAds([videoEvent, play = std::move(play)] {
+    LDUpload(videoEvent);
+    play();
+  });
+}
+
 // ------------------------------------------------------------------------------- scene controller
 
 void LuckyDrawMenu::Awake() {

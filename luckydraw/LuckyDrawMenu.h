@@ -3,6 +3,7 @@
 // scratch cards) over a bottom bar, the home button, the money panel with the cash-reward balances,
 // the reward panel that every prize ends in (it credits the prize through the cash-reward service
 // and counts the grant), and the scene's sound cues.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -131,3 +132,9 @@ class LDSoundCtrl : public engine::Component {
 
 // Statistics of the lucky draw ("lhj_play", "zzp_video", ...).
 void LDUpload(const std::string& op);
+
+// Starts a play of the slot machine or the wheel: at once, or, when this play of the day asks for
+// a video, once a rewarded ad has been watched to its end (then `videoEvent` is reported first).
+// `adState` becomes 0 while the ad is awaited; `game` names the game in the log.
+void LDPlayAfterAd(bool needsAd, const char* videoEvent, const char* game, int& adState,
+                   std::function<void()> play);

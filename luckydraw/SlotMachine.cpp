@@ -1,6 +1,5 @@
 #include "luckydraw/SlotMachine.h"
 
-#include "ads/AdCtrl.h"
 #include "engine/Log.h"
 #include "engine/ProcessState.h"
 #include "engine/Random.h"
@@ -192,19 +191,8 @@ void SlotMachine::Spin() {
   LuckyDrawCtrl& ctrl = LuckyDrawCtrl::Instance();
   const int rest = ctrl.GetLHJGameCount();
   if (!canSpin || rewardID < 0 || rest <= 0) return;
-  if (!ctrl.IsLHJWatchAd(rest)) {
-    DoSpin();
-    return;
-  }
-  adState = 0;
-  AdCtrl* ads = AdCtrl::instance();
-  if (!ads) {
-    Log::warn("slot machine: no ad component; the paid spin waits");
-    return;
-  }
   CompRef<SlotMachine> self(this);
-  ads->ShowContinueAds([self] {
-    LDUpload("lhj_video");
+  LDPlayAfterAd(ctrl.IsLHJWatchAd(rest), "lhj_video", "slot machine", adState, [self] {
     if (SlotMachine* m = self.get()) m->DoSpin();
   });
 }

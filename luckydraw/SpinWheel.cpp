@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ads/AdCtrl.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
@@ -111,19 +110,8 @@ void SpinWheel::Spin() {
   LuckyDrawCtrl& ctrl = LuckyDrawCtrl::Instance();
   const int rest = ctrl.GetZZPGameCount();
   if (rewardID < 0 || rest <= 0) return;
-  if (!ctrl.IsZZPWatchAd(rest)) {
-    DoSpin();
-    return;
-  }
-  adState = 0;
-  AdCtrl* ads = AdCtrl::instance();
-  if (!ads) {
-    Log::warn("spin wheel: no ad component; the paid spin waits");
-    return;
-  }
   CompRef<SpinWheel> self(this);
-  ads->ShowContinueAds([self] {
-    LDUpload("zzp_video");
+  LDPlayAfterAd(ctrl.IsZZPWatchAd(rest), "zzp_video", "spin wheel", adState, [self] {
     if (SpinWheel* w = self.get()) w->DoSpin();
   });
 }
