@@ -12,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/Math.h"
 #include "engine/Particles.h"
+#include "engine/Prefs.h"
 #include "engine/ProcessState.h"
 #include "engine/Random.h"
 #include "engine/Texture.h"
@@ -347,7 +348,12 @@ void Circle::AddMoney() {
 
 void Circle::OnLaunchMoney() {
   if (GameMain::IsAppleModel() || hitAppleCount <= 0) return;
-  RewardCtrl::LaunchStageMoney(typeList, hitAppleCount);
+  // The stage counts as cleared from the moment its money is sent, not 2.5 s later when the next
+  // stage starts: a stop in between must not find it uncleared and pay its first clear again.
+  // (The money call below puts it on disk before the first piece goes out.)
+  const int stage = GameManager::Stage();
+  if (PlayerPrefs::GetInt(GamePlayManager::kMaxLevelKey, 0) < stage) PlayerPrefs::SetInt(GamePlayManager::kMaxLevelKey, stage);
+  RewardCtrl::LaunchStageMoney(typeList, hitAppleCount, rewardType == 1 ? stage : 0);
 }
 
 void Circle::KnockOff(GameObject* obj, float c) {

@@ -74,11 +74,12 @@ BrivoHost::BrivoHost(engine::Engine& e, std::function<int64_t()> nowMs) : engine
     d.FeedInt(event);
     d.Feed(answer);
   };
-  if (int n = service_->SettlePending())
-    engine::Log::warn("cash-reward service: settled", n, "events received before the app last stopped");
-  // The lucky draw's prizes are configured from its table when the game ships one.
+  // Every payout table is in place before anything is settled: an event of the lucky draw left
+  // unanswered when the app stopped is paid what its row says, not the built-in stand-in amount.
   if (std::filesystem::exists(engine::Paths::DataDir() + "/JsonFile/LuckyDrawReward.json"))
     if (auto lucky = engine::Resources::LoadText("JsonFile/LuckyDrawReward")) service_->LoadLuckyDrawPayouts(*lucky);
+  if (int n = service_->SettlePending())
+    engine::Log::warn("cash-reward service: settled", n, "events received before the app last stopped");
   g_current = this;
   g_currentEngine = &e;
 }

@@ -183,7 +183,7 @@ void ScratchCard::ShowRewards() {
   LuckyDrawCtrl::Instance().AddTodayUseCount();
   // Marked used before the panel reports the prize (see LDGetRewardPanel::ShowReward).
   LuckyDrawCtrl::Instance().UsedGGKCard(cardIndex);
-  LuckyDrawMenu::ShowGetRewardPanel(rewardID);
+  LuckyDrawMenu::ShowGetRewardPanel(rewardID, 2, cardIndex);
 }
 
 bool ScratchCard::IsDoing() const {

@@ -231,6 +231,20 @@ void LDDataCtrl::GetRewardID(int rewardID) {
   Prefs::SetInt(Key(KeyDef::LDLifeRewardPoolCount, rewardID), s_LifeRewardPoolCount[i]);
 }
 
+void LDDataCtrl::UngetRewardID(int rewardID, bool today) {
+  if (rewardID < startPoolIndex || rewardID > endPoolIndex) return;
+  if (s_TodayRewardPoolCount.size() != size_t(kRowCount)) LoadCounters();
+  size_t i = size_t(rewardID - 1);
+  if (today && s_TodayRewardPoolCount[i] > 0) {
+    s_TodayRewardPoolCount[i] -= 1;
+    Prefs::SetInt(Key(KeyDef::LDTodayRewardPoolCount, rewardID), s_TodayRewardPoolCount[i]);
+  }
+  if (s_LifeRewardPoolCount[i] > 0) {
+    s_LifeRewardPoolCount[i] -= 1;
+    Prefs::SetInt(Key(KeyDef::LDLifeRewardPoolCount, rewardID), s_LifeRewardPoolCount[i]);
+  }
+}
+
 int LDDataCtrl::GetRewardLeftTime() {
   double left = s_LastRewardTime.AddSeconds(refreshDayTime).SecondsSince(Now());
   return left <= 0 ? 0 : int(left);

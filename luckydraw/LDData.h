@@ -88,6 +88,9 @@ struct LDDataCtrl {
   static bool IsNewDay();
   // Counts one grant of row rewardID today and for life.
   static void GetRewardID(int rewardID);
+  // Takes back one grant of row rewardID that the cash-reward host never took: for life, and for
+  // today when `today` (the grant was counted in this lucky-draw day).
+  static void UngetRewardID(int rewardID, bool today);
   static int GetRewardLeftTime();
   static std::string GetLeftTimeStr();
   static void SaveList(const std::string& key, const std::vector<int>& list);

@@ -174,6 +174,27 @@ void LuckyDrawCtrl::UseZZPGameCount() { Prefs::SetInt(KeyDef::ZZPGameCount, GetZ
 int LuckyDrawCtrl::GetZZPGameCount() const { return Prefs::GetInt(KeyDef::ZZPGameCount, kPlaysPerDay); }
 bool LuckyDrawCtrl::IsZZPWatchAd(int rest) const { return IsAdPlay(rest); }
 
+void LuckyDrawCtrl::GiveBack(int rewardID, int game, int card, int64_t dayTicks, bool gameIdle) {
+  const bool sameDay = LDDataCtrl::s_LastRewardTime.ticks == dayTicks;
+  LDDataCtrl::UngetRewardID(rewardID, sameDay);
+  if (sameDay) {
+    if (game == 0) {
+      Prefs::SetInt(KeyDef::LHJGameCount, std::min(kPlaysPerDay, GetLHJGameCount() + 1));
+      if (gameIdle) Prefs::SetInt(KeyDef::LHJLastRewardID, rewardID);
+    } else if (game == 1) {
+      Prefs::SetInt(KeyDef::ZZPGameCount, std::min(kPlaysPerDay, GetZZPGameCount() + 1));
+      if (gameIdle) Prefs::SetInt(KeyDef::ZZPLastRewardID, rewardID);
+    } else if (game == 2 && card >= 0 && card < int(ggkUsedList.size()) && ggkUsedList[size_t(card)] &&
+               card < int(ggkRewardList.size()) && ggkRewardList[size_t(card)] == rewardID) {
+      ggkUsedList[size_t(card)] = false;
+      Prefs::SetInt(KeyDef::GGKIsUsed + std::to_string(card + 1), 0);
+      Prefs::SetInt(KeyDef::GGKTodayUseCount, std::max(0, GetGGKTodayUseCount() - 1));
+    }
+  }
+  engine::Log::warn("lucky draw: prize row", rewardID, "was not taken by the cash-reward service; it is offered again");
+  Prefs::Save();
+}
+
 int LuckyDrawCtrl::GetRandomGameType() const {
   int k = engine::Random::RangeInt(0, 3);
   if (k == 0 && GetLHJGameCount() > 0) return 0;

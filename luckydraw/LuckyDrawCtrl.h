@@ -3,6 +3,7 @@
 // machine and of the spin wheel, and the plays each game has left. One lazily made instance,
 // reloaded from the preference store at every day check. A pending prize is stored (and flushed)
 // the moment it is drawn, so quitting or crashing in the middle of a spin shows the same prize.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,13 @@ class LuckyDrawCtrl {
   bool IsLHJWatchAd(int restAmount) const;
 
   static constexpr int kPlaysPerDay = 10;
+
+  // A prize whose event the cash-reward host did not take (it never left the queue, or the
+  // ledger could not be written): its grant is taken back, and, when still the same lucky-draw
+  // day (`dayTicks`, the day's start as the prize was shown), its play or card is unspent again
+  // and a slot or wheel prize is the game's pending prize once more unless a new spin has begun.
+  // `game` 0 slot machine, 1 spin wheel, 2 scratch card `card`, -1 nothing to give back but the grant.
+  void GiveBack(int rewardID, int game, int card, int64_t dayTicks, bool gameIdle);
 
   // 0 slot machine, 1 spin wheel, 2 scratch cards, -1 when the picked game has nothing left.
   int GetRandomGameType() const;

@@ -16,6 +16,7 @@
 #include "engine/SceneManager.h"
 #include "luckydraw/GGKPanel.h"
 #include "luckydraw/LDData.h"
+#include "luckydraw/LuckyDrawCtrl.h"
 #include "luckydraw/SlotMachine.h"
 #include "luckydraw/SpinWheel.h"
 #include "rewards/RewardCtrl.h"
@@ -201,7 +202,7 @@ void LuckyDrawMenu::OnClickHome() {
   if (GeneralFunction* bar = GeneralFunction::intance) bar->ShowSelf();
 }
 
-void LuckyDrawMenu::ShowGetRewardPanel(int rewardID) {
+void LuckyDrawMenu::ShowGetRewardPanel(int rewardID, int game, int card) {
   const CLDRewardPool* row = JsonDataMgr::Row(rewardID);
   if (!row || rewardID < LDDataCtrl::startPoolIndex || rewardID > LDDataCtrl::endPoolIndex) {
     Log::warn("lucky draw: no prize row", rewardID, "- nothing shown, nothing paid");
@@ -213,7 +214,7 @@ void LuckyDrawMenu::ShowGetRewardPanel(int rewardID) {
     Log::warn("lucky draw: no reward panel for prize row", rewardID);
     return;
   }
-  panel->ShowReward(rewardID, row->m_RewardType, row->m_Value);
+  panel->ShowReward(rewardID, row->m_RewardType, row->m_Value, game, card);
 }
 
 // ------------------------------------------------------------------------------- reward panel
@@ -223,7 +224,7 @@ bool LDGetRewardPanel::IsShown() const {
   return o && o->activeInHierarchy();
 }
 
-void LDGetRewardPanel::ShowReward(int rewardID, int type, float value) {
+void LDGetRewardPanel::ShowReward(int rewardID, int type, float value, int game, int card) {
   Show(mainObj, true);
   if (Animator* a = mainAni.get()) {
     a->Rebind();
@@ -245,12 +246,34 @@ void LDGetRewardPanel::ShowReward(int rewardID, int type, float value) {
   // the game's pending prize already cleared) before the service hears of it: the service
   // settles every event it received, also after a crash, so a prize it was told of must never
   // be pending again at the next start, or it would be paid twice.
+  // An answer of "no data" means the host never took the event (it did not leave the queue, or
+  // the ledger could not be written) and credited nothing: the grant, the play or the card are
+  // given back and the prize is offered again. A refusal (a limit, the balance ceiling) keeps
+  // them used, as the service counted it.
   LDDataCtrl::GetRewardID(rewardID);
   PlayerPrefs::Save();
   if (BrivoSDK* sdk = BrivoSDK::Instance()) {
-    sdk->LaunchEvent(rewardID, [](bool ok, const CustomEventResult& r) {
+    const int64_t day = LDDataCtrl::s_LastRewardTime.ticks;
+    sdk->LaunchEvent(rewardID, [rewardID, game, card, day](bool ok, const CustomEventResult& r) {
       Log::print("ldreward success", ok, r.ErrorCode);
-      if (!ok) Toast::Show(kNoNetworkToast, 1.5f);
+      if (ok) return;
+      if (r.ErrorCode > 0) {
+        Toast::Show(kNotCreditedToast, 1.5f);
+        return;
+      }
+      Toast::Show(kNoNetworkToast, 1.5f);
+      if (r.ErrorCode != CustomEventResult::NO_AVAILABLE_DATA) return;  // an answer it could not read: maybe paid
+      LuckyDrawMenu* menu = LuckyDrawMenu::sInstance;
+      SlotMachine* slot = menu ? menu->lhjGamePanel.get() : nullptr;
+      SpinWheel* wheel = menu ? menu->zzpGamePanel.get() : nullptr;
+      // A new spin already under way keeps its own prize; the one given back is drawn again later.
+      const bool idle = game == 0 ? !(slot && slot->IsSpin()) : game == 1 ? !(wheel && wheel->IsSpin()) : true;
+      LuckyDrawCtrl::Instance().GiveBack(rewardID, game, card, day, idle);
+      if (game == 0 && idle && slot && slot->gameObject()->activeInHierarchy()) slot->ResetGame();
+      if (game == 1 && idle && wheel && wheel->gameObject()->activeInHierarchy()) wheel->ResetGame();
+      if (game == 2 && menu)
+        if (GGKPanel* cards = menu->ggkGamePanel.get(); cards && cards->gameObject()->activeInHierarchy() && !cards->IsSpin())
+          cards->UpdateList();
     });
   }
 }

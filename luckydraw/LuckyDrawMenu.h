@@ -38,7 +38,9 @@ class LuckyDrawMenu : public engine::Component {
   float panelWidth = 1080;
   int selPartIndex = -1;
 
-  static void ShowGetRewardPanel(int rewardID);
+  // `game` and `card`: what the prize used up (0 a slot play, 1 a wheel play, 2 scratch card
+  // `card`), given back when the cash-reward host does not take the prize.
+  static void ShowGetRewardPanel(int rewardID, int game = -1, int card = -1);
   bool IsInSpining() const;
   void ShowBtns(bool bShow);
   void OnSelLhj() { Select(0); }
@@ -61,6 +63,8 @@ class LDGetRewardPanel : public engine::Component {
  public:
   static LDGetRewardPanel* sInstance;
   static constexpr const char* kNoNetworkToast = "Sorry.No network connection.\nPlease try later.";
+  // The service answered and refused the prize (a day or lifetime limit, the balance ceiling).
+  static constexpr const char* kNotCreditedToast = "Sorry.This prize could not be credited.";
   engine::ObjRef mainObj, moneyPart, coinPart;
   engine::CompRef<DigitSpr> moneyDigit, coinDigit;
   engine::CompRef<engine::Animator> mainAni;
@@ -68,7 +72,7 @@ class LDGetRewardPanel : public engine::Component {
   int rewardType = 1;
   int shownRewardID = -1;
 
-  void ShowReward(int rewardID, int type, float value);
+  void ShowReward(int rewardID, int type, float value, int game = -1, int card = -1);
   void OnClickOk();
   bool IsShown() const;
 

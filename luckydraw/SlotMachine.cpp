@@ -250,7 +250,7 @@ Routine SlotMachine::ShowResult() {
   // Cleared before the panel reports the prize, so the store that the panel flushes with the
   // grant never holds a prize that was already launched.
   LuckyDrawCtrl::Instance().ClearLHJRewardID();
-  LuckyDrawMenu::ShowGetRewardPanel(rewardID);
+  LuckyDrawMenu::ShowGetRewardPanel(rewardID, 0);
   ResetGame();
 }
 

@@ -163,7 +163,7 @@ Routine SpinWheel::SpinRoutine(float duration, float target) {
   }
   spinning = false;
   LuckyDrawCtrl::Instance().ClearZZPRewardID();
-  LuckyDrawMenu::ShowGetRewardPanel(rewardID);
+  LuckyDrawMenu::ShowGetRewardPanel(rewardID, 1);
   ResetGame();
 }
 

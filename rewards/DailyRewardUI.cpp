@@ -6,6 +6,7 @@
 
 #include "cashout/BrivoSDK.h"
 #include "engine/Log.h"
+#include "engine/Prefs.h"
 #include "rewards/DailyRewardCtrl.h"
 #include "rewards/DataMgr.h"
 #include "rewards/MoneyEffect.h"
@@ -210,13 +211,22 @@ void DailyRewardCtrl::OnClickReward(int idx) {
     Toast::Show("Complete level " + std::to_string(lv) + " to get rewards", 1.5f);
     return;
   }
-  // The event the cell was drawn with; the claim is recorded only once that event was sent, so a
+  // The event the cell was drawn with. The claim is on disk before the event is sent: the host
+  // settles every event it received, also after a crash, so a cell it was told of must never be
+  // claimable again at the next start. A cell whose event could not be sent is given back, so a
   // cell that could pay nothing is never used up.
   const int event = size_t(idx) < m_IdxEventList.size() ? m_IdxEventList[size_t(idx)] : -1;
-  if (!LaunchCellReward(lv, event)) return;
-  m_LastGetLevel = lv;
   PropCtrl::s_TodayRewardList.push_back(lv);
   PropCtrl::UpdateRewardList();
+  engine::PlayerPrefs::Save();
+  if (!LaunchCellReward(lv, event)) {
+    auto& list = PropCtrl::s_TodayRewardList;
+    if (auto it = std::find(list.begin(), list.end(), lv); it != list.end()) list.erase(it);
+    PropCtrl::UpdateRewardList();
+    engine::PlayerPrefs::Save();
+    return;
+  }
+  m_LastGetLevel = lv;
 
   SetCellLit(idx, false);
   const size_t spr = size_t(sprArray[idx]);

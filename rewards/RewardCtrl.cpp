@@ -1,6 +1,8 @@
 #include "rewards/RewardCtrl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/Log.h"
 #include "engine/Prefs.h"
@@ -9,6 +11,32 @@
 
 namespace {
 constexpr const char* kReward62Key = "reward62_amount";
+// Stages cleared whose first-clear pieces the host took none of, as "3;17;".
+constexpr const char* kUnpaidFirstClearKey = "first_clear_unpaid";
+// Kept short: a player can clear at most a few hundred stages while the service is down.
+constexpr size_t kMaxUnpaidFirstClears = 500;
+}  // namespace
+
+std::vector<int> RewardCtrl::UnpaidFirstClears() {
+  return PropCtrl::ParseList(engine::PlayerPrefs::GetString(kUnpaidFirstClearKey, ""));
+}
+
+bool RewardCtrl::IsFirstClearUnpaid(int stage) {
+  auto list = UnpaidFirstClears();
+  return std::find(list.begin(), list.end(), stage) != list.end();
+}
+
+void RewardCtrl::SetFirstClearUnpaid(int stage, bool unpaid) {
+  auto list = UnpaidFirstClears();
+  auto it = std::find(list.begin(), list.end(), stage);
+  if (unpaid == (it != list.end())) return;
+  if (unpaid) {
+    if (list.size() >= kMaxUnpaidFirstClears) list.erase(list.begin());
+    list.push_back(stage);
+  } else {
+    list.erase(it);
+  }
+  engine::PlayerPrefs::SetString(kUnpaidFirstClearKey, PropCtrl::FormatList(list));
 }
 
 std::string RewardCtrl::GetMoneyFlag() { return BrivoSDK::GetCurrencyFlag(); }
@@ -39,7 +67,7 @@ void RewardCtrl::GetLevelReward(int lv, int& rewardType) {
   } else {
     const float money = GetMyMoneyUS();
     const float threshold = row->m_FirstSuper + (v3 ? 0.f : 9.9f);
-    if (maxLevel < lv && money < threshold) {
+    if ((maxLevel < lv || IsFirstClearUnpaid(lv)) && money < threshold) {
       rewardType = 1;
     } else {
       const float rest = v3 ? GetRestGold2() : GetRestGold();
@@ -97,12 +125,11 @@ std::vector<int> RewardCtrl::GetStageMoneyTypes(int lv, int rewardType, int appl
   return GetSplitGold2(row->m_FirstList, appleCount);
 }
 
-std::vector<int> RewardCtrl::LaunchStageMoney(const std::vector<int>& typeList, int hitCount) {
+std::vector<int> RewardCtrl::LaunchStageMoney(const std::vector<int>& typeList, int hitCount, int firstClearStage) {
   std::vector<int> launched;
   if (stageMoneyObserver) stageMoneyObserver(false, typeList, hitCount, launched);
   const bool v3 = PropCtrl::IsSuperVersion3();
   const int minType = GetMinMoneyType();
-  BrivoSDK* sdk = BrivoSDK::Instance();
   for (int k = 0; k < hitCount && k < int(typeList.size()); ++k) {
     int t = typeList[size_t(k)];
     if (t < 0 || t > minType) {
@@ -118,8 +145,29 @@ std::vector<int> RewardCtrl::LaunchStageMoney(const std::vector<int>& typeList, 
       else event = 63;
     }
     launched.push_back(event);
-    if (sdk) {
-      sdk->LaunchEvent(event, [](bool success, const CustomEventResult&) {
+  }
+  // This clear is the stage's first-clear payment now: it is no longer owed.
+  if (firstClearStage > 0) SetFirstClearUnpaid(firstClearStage, false);
+  // On disk before the host hears of any piece: the host settles every event it received, also
+  // after a crash, so what the pieces counted must never be counted again at the next start.
+  engine::PlayerPrefs::Save();
+  if (BrivoSDK* sdk = BrivoSDK::Instance()) {
+    // The answers of one first clear, tallied: the stage is owed its money again only when the
+    // host took none of its pieces.
+    struct Tally {
+      int waiting = 0;
+      bool anyTaken = false;
+    };
+    auto tally = std::make_shared<Tally>();
+    tally->waiting = int(launched.size());
+    for (int event : launched) {
+      sdk->LaunchEvent(event, [tally, firstClearStage](bool success, const CustomEventResult& r) {
+        if (success || r.ErrorCode != CustomEventResult::NO_AVAILABLE_DATA) tally->anyTaken = true;
+        if (--tally->waiting == 0 && firstClearStage > 0 && !tally->anyTaken) {
+          engine::Log::warn("stage", firstClearStage, "first-clear money was not taken by the service; its next clear pays it");
+          SetFirstClearUnpaid(firstClearStage, true);
+          engine::PlayerPrefs::Save();
+        }
         if (!success) return;
         if (BrivoSDK* s = BrivoSDK::Instance()) s->UpdateUserInfo();
       });

@@ -24,7 +24,8 @@ struct RewardCtrl {
   static float GetRestGold();   // 17.9 - US balance
   static float GetRestGold2();  // 17.5 - US balance
   // Level reward type of stage `lv`: 1 first clear, 2 ordinary, 3 near the cap or not updated,
-  // 4 capped (40 minimum pieces today).
+  // 4 capped (40 minimum pieces today). A stage cleared before whose first-clear money was never
+  // taken by the host counts as not cleared yet.
   static void GetLevelReward(int lv, int& rewardType);
   // Money types of a stage's pieces from its reward list, at least `amount` of them.
   static std::vector<int> GetSplitGold2(const std::vector<float>& rewardList, int amount);
@@ -44,7 +45,17 @@ struct RewardCtrl {
   // `typeList` that is not a super reward, one reward event (61+t for version-3 players, 1+t for
   // others; 62 turns into 63 after 26 uses in the life of the installation). Minimum-type pieces
   // are counted for the day. On success the balance is refreshed. Returns the events launched.
-  static std::vector<int> LaunchStageMoney(const std::vector<int>& typeList, int hitCount);
+  //
+  // `firstClearStage` > 0 names the stage whose first-clear pieces these are. The counters the
+  // pieces move are on disk before any event is sent (a crash after the send must not pay them
+  // again at the next start); when the host takes none of a first clear's pieces (every answer
+  // "no data": a launch that never left the queue, a ledger that cannot be written) the stage is
+  // kept as cleared but unpaid, and its next clear pays its first-clear pieces again.
+  static std::vector<int> LaunchStageMoney(const std::vector<int>& typeList, int hitCount, int firstClearStage = 0);
+  // Stages cleared whose first-clear money the host never took.
+  static bool IsFirstClearUnpaid(int stage);
+  static std::vector<int> UnpaidFirstClears();
+  static void SetFirstClearUnpaid(int stage, bool unpaid);
 
   // Told just before a stage's pieces are paid (`done` false, no events yet) and right after
   // (`done` true, the events launched): what checking a session against its ledger needs.

@@ -2,11 +2,16 @@
 // order, failures from the settings, cached figures, and calls a broken caller might make.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "cashout/BrivoSDK.h"
 #include "cashout/CompanySDKInterfacesBrivo.h"
 #include "engine/Input.h"
+#include "engine/Paths.h"
 #include "engine/UI.h"
 #include "host/BrivoHost.h"
 #include "tests/host/MoneyFixture.h"
@@ -71,6 +76,47 @@ TEST_F(BrivoHostTest, AnEventTheAppDidNotLiveToHearIsPaidAndShownAfterTheRestart
   sdk->UpdateUserInfo();
   eng->RunSeconds(0.5);
   EXPECT_FLOAT_EQ(BrivoSDK::GetCash(), 0.1f);
+}
+
+// A lucky-draw prize still unanswered when the app stops is settled at the next start at its own
+// row's payout: the table is in place before anything is settled.
+TEST_F(BrivoHostTest, APrizeInFlightAtAStopIsSettledAtItsOwnRowsPayout) {
+  auto table = nlohmann::json::parse(std::ifstream(engine::Paths::DataDir() + "/JsonFile/LuckyDrawReward.json"),
+                                     nullptr, false);
+  ASSERT_TRUE(table.is_array());
+  // The first cash row and the first coin row of another amount than the built-in 100 coins,
+  // with the answers their rows promise.
+  std::map<int, std::string> expected;  // event -> answer
+  bool cash = false, coins = false;
+  for (const auto& row : table) {
+    const int id = row["id"].get<int>();
+    const double value = row["value"].get<double>();
+    if (id < 19 || id > 59) continue;
+    if (row["reward_type"].get<int>() == 1 && !cash) {
+      cash = true;
+      expected[id] = "1,4," + host::BrivoService::FormatMicros(std::llround(value * 1e6));
+    } else if (row["reward_type"].get<int>() != 1 && !coins && value != 100) {
+      coins = true;
+      expected[id] = "1,5," + std::to_string(std::llround(value));
+    }
+  }
+  ASSERT_TRUE(cash && coins);
+  Start();
+  eng->settings().Set("brivo.latency_seconds", "1000");
+  for (const auto& [event, answer] : expected) sdk->LaunchEvent(event);
+  eng->RunSeconds(0.5);
+  ASSERT_EQ(brivo->service().Credits().size(), 2u);
+  for (const auto& c : brivo->service().Credits()) EXPECT_EQ(c.status, "pending");
+  // A plain stop: the next start's library settles both.
+  RegisterHosts();
+  brivo = host::BrivoHost::Current();
+  auto rows = brivo->service().Credits();
+  ASSERT_EQ(rows.size(), 2u);
+  for (const auto& r : rows) {
+    SCOPED_TRACE("event " + std::to_string(r.event));
+    EXPECT_EQ(r.status, "answered");
+    EXPECT_EQ(r.answer, expected[r.event]);
+  }
 }
 
 // A damaged ledger: the service is down, and the client keeps showing what it last knew.

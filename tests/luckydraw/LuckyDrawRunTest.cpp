@@ -15,6 +15,7 @@
 #include "engine/SqlDb.h"
 #include "luckydraw/LuckyDrawBot.h"
 #include "luckydraw/SlotMachine.h"
+#include "luckydraw/SpinWheel.h"
 #include "tests/common/LaunchJournal.h"
 #include "tests/luckydraw/LDFixture.h"
 
@@ -90,20 +91,109 @@ TEST_F(LuckyDrawRun, EveryPrizeShownIsOneCreditOfItsRow) {
   EXPECT_EQ(ops["ggk_video"], (s.ggk - 1) / 3);
 }
 
-TEST_F(LuckyDrawRun, WithTheServiceDownPlaysCountButNothingIsCredited) {
+// A prize whose event the service did not take ("no data": the service is down, the launch never
+// left the queue, the ledger cannot be written) is not used up: its grant, its play or its card
+// are given back and the same prize is offered again; once the service is back it pays once.
+// A prize the service refused (a limit reached) stays used, with a toast saying so.
+struct PlayCase {
+  const char* name;
+  int page;  // 0 slot machine, 1 spin wheel, 2 scratch cards
+};
+
+class PrizeAnswers : public LuckyDrawRun, public ::testing::WithParamInterface<PlayCase> {
+ protected:
+  // The prize the next play of this game pays.
+  int PendingPrize() {
+    LuckyDrawMenu* m = LuckyDrawMenu::sInstance;
+    if (GetParam().page == 0) return m->lhjGamePanel->rewardID;
+    if (GetParam().page == 1) return m->zzpGamePanel->rewardID;
+    return LuckyDrawCtrl::Instance().ggkRewardList.at(0);
+  }
+  int PlaysLeft() {
+    auto& c = LuckyDrawCtrl::Instance();
+    if (GetParam().page == 0) return c.GetLHJGameCount();
+    if (GetParam().page == 1) return c.GetZZPGameCount();
+    return Prefs::GetInt("ggk_is_used_1") == 0 ? 1 : 0;
+  }
+  // One play up to the prize panel and the service's answer; the toast shown meanwhile, if any.
+  std::string PlayOnce() {
+    std::string toast;
+    if (GetParam().page == 2) {
+      EXPECT_TRUE(Click("card0"));
+      ScratchCard* card = LuckyDrawMenu::sInstance->ggkGamePanel->scratchCard.get();
+      EXPECT_NE(card, nullptr);
+      if (card) card->FastDoing();
+    } else {
+      EXPECT_TRUE(Click("startGameBtn"));
+    }
+    EXPECT_TRUE(eng->RunUntil([&] {
+      if (Toast::instance && !Toast::instance->currentText().empty()) toast = Toast::instance->currentText();
+      return LDGetRewardPanel::sInstance->IsShown() && BrivoSDK::Existing()->PendingEvents() == 0 &&
+             (!toast.empty() || eng->settings().GetDouble("brivo.failure_rate", 0) == 0);
+    }, 15));
+    eng->RunSeconds(0.3);
+    EXPECT_TRUE(Click("okBtn"));
+    if (GetParam().page == 2) Click("closeBtn");
+    eng->RunSeconds(0.3);
+    return toast;
+  }
+  int Paid(int row) {
+    int n = 0;
+    for (const auto& c : LuckyCredits()) n += c.event == row && c.kind != 0;
+    return n;
+  }
+};
+
+TEST_P(PrizeAnswers, APrizeTheServiceDidNotTakeIsOfferedAgainWithItsPlay) {
+  OpenScene(GetParam().page);
   eng->settings().Set("brivo.failure_rate", "1");
-  LuckyDrawBotStats s = Play();
-  EXPECT_EQ(s.lhj, 10);
-  EXPECT_EQ(s.zzp, 10);
-  EXPECT_GT(s.ggk, 0);
-  EXPECT_EQ(s.prizes, s.lhj + s.zzp + s.ggk);
-  EXPECT_GT(toasts, 0);
-  for (const auto& c : LuckyCredits()) EXPECT_EQ(c.kind, 0) << "event " << c.event;
-  EXPECT_EQ(Ledger().Cash(), 0);
-  EXPECT_EQ(Ledger().Coins(), 0);
-  EXPECT_EQ(StoredGrants(), Tally(s.prizeRows));
-  EXPECT_EQ(BrivoSDK::GetCash(), 0.f);
+  const int prize = PendingPrize();
+  ASSERT_GE(prize, 19);
+  const int plays = PlaysLeft();
+  const std::string life = "ld_life_rewardpool_count" + std::to_string(prize);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    EXPECT_EQ(PlayOnce(), LDGetRewardPanel::kNoNetworkToast);
+    EXPECT_EQ(PendingPrize(), prize);
+    EXPECT_EQ(PlaysLeft(), plays);
+    EXPECT_EQ(Prefs::GetInt(life), 0);
+    EXPECT_EQ(Paid(prize), 0);
+  }
+  // What was given back is on disk, not only in memory.
+  Restart();
+  OpenScene(GetParam().page);
+  EXPECT_EQ(PendingPrize(), prize);
+  EXPECT_EQ(PlaysLeft(), plays);
+  EXPECT_EQ(Prefs::GetInt(life), 0);
+  // The service is back: the same prize pays once and is used up.
+  EXPECT_EQ(PlayOnce(), "");
+  SettleAnswers();
+  EXPECT_EQ(Paid(prize), 1);
+  EXPECT_EQ(Prefs::GetInt(life), 1);
+  EXPECT_EQ(PlaysLeft(), plays - 1);
 }
+
+TEST_P(PrizeAnswers, APrizeTheServiceRefusedStaysUsedAndTheToastSaysSo) {
+  OpenScene(GetParam().page);
+  const int prize = PendingPrize();
+  ASSERT_GE(prize, 19);
+  // The service's lifetime limit of this row is used up already.
+  host::BrivoService::Payout p = *Ledger().GetPayout(prize);
+  p.lifeLimit = 1;
+  p.dayLimit = 0;
+  Ledger().SetPayout(prize, p);
+  Ledger().Settle(Ledger().RecordLaunch(prize), false);
+  ASSERT_EQ(Paid(prize), 1);
+  const int plays = PlaysLeft();
+  EXPECT_EQ(PlayOnce(), LDGetRewardPanel::kNotCreditedToast);
+  EXPECT_EQ(Paid(prize), 1);
+  EXPECT_EQ(Prefs::GetInt("ld_life_rewardpool_count" + std::to_string(prize)), 1);
+  EXPECT_EQ(PlaysLeft(), plays - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, PrizeAnswers,
+                         ::testing::Values(PlayCase{"slots", 0}, PlayCase{"wheel", 1}, PlayCase{"cards", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What the store on disk holds at the moment the cash-reward host is told of a prize: a crash
 // then must neither show the prize again (the service settles every event it received, also

@@ -3,12 +3,17 @@
 // then the same with a service that fails every answer.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cashout/BrivoSDK.h"
 #include "core/AutoPlayer.h"
 #include "core/Circle.h"
 #include "core/GameManager.h"
 #include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/SceneManager.h"
 #include "engine/Settings.h"
+#include "engine/SqlDb.h"
 #include "host/BrivoHost.h"
 #include "rewards/RewardCtrl.h"
 #include "scenes/GameScene.h"
@@ -24,20 +29,35 @@ namespace {
 using testutil::Journal;
 using JournalingHost = testutil::LaunchJournal;
 
-// In front of the cash-reward host: the events the game launched, in order.
+// In front of the cash-reward host: the events the game launched, in order; and `atLaunch`, told
+// of each as it goes out, which may answer it itself (returning true).
 class LaunchRecorder : public engine::HostClass {
  public:
-  LaunchRecorder(std::shared_ptr<engine::HostClass> inner, std::vector<int>* out) : inner_(std::move(inner)), out_(out) {}
+  LaunchRecorder(std::shared_ptr<engine::HostClass> inner, std::vector<int>* out,
+                 std::function<bool(int event, const engine::HostArgs&)>* atLaunch)
+      : inner_(std::move(inner)), out_(out), atLaunch_(atLaunch) {}
   engine::HostResult Call(const std::string& method, const engine::HostArgs& args) override {
     if (method == "launchEvent" && !args.empty())
-      if (auto* e = std::get_if<int32_t>(&args[0])) out_->push_back(*e);
+      if (auto* e = std::get_if<int32_t>(&args[0])) {
+        out_->push_back(*e);
+        if (*atLaunch_ && (*atLaunch_)(*e, args)) return {};
+      }
     return inner_->Call(method, args);
   }
 
  private:
   std::shared_ptr<engine::HostClass> inner_;
   std::vector<int>* out_;
+  std::function<bool(int, const engine::HostArgs&)>* atLaunch_;
 };
+
+// An integer of the preference store as it is on disk right now (-1: absent).
+int OnDisk(const std::string& saveDir, const std::string& key) {
+  auto db = engine::SqlDb::Open(saveDir + "/prefs.sqlite3", "test prefs");
+  if (!db) return -2;
+  engine::SqlStmt st(db.get(), "SELECT value FROM prefs WHERE key = ?");
+  return st && st.Bind(1, key).Row() ? int(st.Int(0)) : -1;
+}
 
 class MoneyRun : public MoneyTest {
  protected:
@@ -46,7 +66,7 @@ class MoneyRun : public MoneyTest {
     eng->settings().Set("channel.mode", "money");
     RegisterHosts([this](const std::string& name, std::shared_ptr<engine::HostClass> cls) {
       if (name != host::BrivoHost::kClassName) return cls;
-      return std::shared_ptr<engine::HostClass>(std::make_shared<LaunchRecorder>(std::move(cls), &launched));
+      return std::shared_ptr<engine::HostClass>(std::make_shared<LaunchRecorder>(std::move(cls), &launched, &atLaunch));
     });
   }
   void TearDown() override {
@@ -64,7 +84,17 @@ class MoneyRun : public MoneyTest {
     SettleAnswers();
     return stats;
   }
+  // A new game from stage 1 on the running app.
+  core::AutoplayStats PlayAgain(int stages) {
+    eng->scenes().LoadSceneNow("GameScene");
+    core::AutoplayOptions o;
+    o.stages = stages;
+    auto stats = core::RunAutoplay(*eng, o);
+    SettleAnswers();
+    return stats;
+  }
   std::vector<int> launched;
+  std::function<bool(int, const engine::HostArgs&)> atLaunch;
 };
 
 TEST_F(MoneyRun, ClearingStageOnePaysExactlyItsPiecesIntoTheLedger) {
@@ -87,6 +117,61 @@ TEST_F(MoneyRun, ClearingStageOnePaysExactlyItsPiecesIntoTheLedger) {
   EXPECT_FLOAT_EQ(BrivoSDK::GetCash(), float(service.Cash()));
   EXPECT_FLOAT_EQ(RewardCtrl::GetMyMoneyUS(), float(service.Cash()));
   EXPECT_EQ(engine::PlayerPrefs::GetInt("MaxLevel"), 1);
+}
+
+// What decides a first clear is on disk before a piece of it is sent: a stop in the 2.5 s before
+// the next stage starts must not leave the stage uncleared and pay its first clear again.
+TEST_F(MoneyRun, AStageIsClearedOnDiskBeforeItsFirstClearMoneyIsSent) {
+  std::vector<int> maxLevelOnDisk;
+  atLaunch = [&](int, const engine::HostArgs&) {
+    maxLevelOnDisk.push_back(OnDisk(eng->saveDir(), "MaxLevel"));
+    return false;
+  };
+  auto stats = Play(1);
+  ASSERT_EQ(stats.stagesCleared, 1);
+  ASSERT_FALSE(launched.empty()) << "the bot cut no money piece in stage 1";
+  for (int e : launched) EXPECT_EQ(e, 61);  // first-clear pieces
+  ASSERT_EQ(maxLevelOnDisk.size(), launched.size());
+  for (int v : maxLevelOnDisk) EXPECT_EQ(v, 1);
+  // A stop right then (a normal quit saves the store) and stage 1 again: no first clear now.
+  launched.clear();
+  PlayAgain(1);
+  ASSERT_FALSE(launched.empty());
+  for (int e : launched) EXPECT_NE(e, 61);
+}
+
+// A first clear whose pieces the host took none of ("no data": the launch never left its queue, or
+// the ledger could not be written) is owed: the stage's next clear pays its first-clear pieces.
+// One piece taken is enough to count the first clear as paid (nothing is ever paid twice).
+TEST_F(MoneyRun, AFirstClearTheHostDidNotTakeIsPaidAtTheNextClear) {
+  bool refuse = true;
+  atLaunch = [&](int, const engine::HostArgs& args) {
+    if (!refuse) return false;
+    auto obj = std::get_if<std::string>(&args[1]);
+    auto cb = std::get_if<std::string>(&args[2]);
+    if (obj && cb) eng->host().SendMessage(*obj, *cb, "0,-10001");
+    return true;
+  };
+  Play(1);
+  ASSERT_FALSE(launched.empty()) << "the bot cut no money piece in stage 1";
+  for (int e : launched) EXPECT_EQ(e, 61);
+  auto& service = host::BrivoHost::Current()->service();
+  EXPECT_TRUE(service.Credits().empty());
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("MaxLevel"), 1);  // progress is kept
+  EXPECT_TRUE(RewardCtrl::IsFirstClearUnpaid(1));
+  // The service takes events again: the next clear of stage 1 is a first clear, paid once.
+  refuse = false;
+  launched.clear();
+  PlayAgain(1);
+  ASSERT_FALSE(launched.empty());
+  for (int e : launched) EXPECT_EQ(e, 61);
+  EXPECT_EQ(service.Credits().size(), launched.size());
+  EXPECT_GT(service.CashMicros(), 0);
+  EXPECT_FALSE(RewardCtrl::IsFirstClearUnpaid(1));
+  // And only once: the clear after that pays no first clear.
+  launched.clear();
+  PlayAgain(1);
+  for (int e : launched) EXPECT_NE(e, 61);
 }
 
 TEST_F(MoneyRun, AServiceThatFailsEveryAnswerCreditsNothingAndTheGameGoesOn) {

@@ -5,6 +5,7 @@
 #include "cashout/BrivoSDK.h"
 #include "cashout/CompanySDKInterfacesBrivo.h"
 #include "engine/Prefs.h"
+#include "engine/SqlDb.h"
 #include "engine/Time.h"
 #include "host/BrivoHost.h"
 #include "host/BrivoService.h"
@@ -33,7 +34,7 @@ class RewardPanels : public shelltest::ShellTest {
   // The cash-reward stand-in, started, with one successful refresh behind it.
   void StartService(const char* failureRate = "0") {
     eng->settings().Set("brivo.failure_rate", failureRate);
-    RegisterHosts();
+    RegisterHosts(wrapHost);
     DataMgr::Init();
     PropCtrl::InitData();
     CompanySDKInterfacesBrivo::Android::Init("468", "460", 544, 1, "K", "S", false, false, "K", "S");
@@ -41,6 +42,31 @@ class RewardPanels : public shelltest::ShellTest {
   }
   std::vector<std::pair<int, bool>> answers;
   Toast* toast = nullptr;
+  host::Decorator wrapHost;  // set before StartService to stand in front of the host libraries
+};
+
+// In front of the cash-reward host: a text of the preference store as it is on disk at the moment
+// each event is sent ("<absent>" when the key is not there).
+class DiskAtLaunch : public engine::HostClass {
+ public:
+  DiskAtLaunch(std::shared_ptr<engine::HostClass> inner, std::string prefsPath, std::string key)
+      : inner_(std::move(inner)), path_(std::move(prefsPath)), key_(std::move(key)) {}
+  engine::HostResult Call(const std::string& method, const engine::HostArgs& args) override {
+    if (method == "launchEvent") {
+      std::string v = "<absent>";
+      if (auto db = engine::SqlDb::Open(path_, "test prefs")) {
+        engine::SqlStmt st(db.get(), "SELECT value FROM prefs WHERE key = ?");
+        if (st && st.Bind(1, key_).Row()) v = st.Text(0);
+      }
+      seen.push_back(v);
+    }
+    return inner_->Call(method, args);
+  }
+  std::vector<std::string> seen;
+
+ private:
+  std::shared_ptr<engine::HostClass> inner_;
+  std::string path_, key_;
 };
 
 // ------------------------------------------------------------------------------ daily panel
@@ -171,6 +197,25 @@ TEST_F(DailyPanel, EachClaimPaysWhatItsCellShowedWhenTheBalanceMovesTheTier) {
   EXPECT_EQ(answers, (std::vector<std::pair<int, bool>>{{lv10, true}, {lv5, true}}));
   EXPECT_EQ(Prefs::GetString("today_reward_list"), "10;5;");
   EXPECT_NEAR(host::BrivoHost::Current()->service().Cash(), 15.5 + 0.3 + 0.2, 1e-9);
+}
+
+// The claim is on disk before its event goes out: the host settles every event it received, also
+// when the app dies in that frame, and the cell must not be claimable again at the next start.
+TEST_F(DailyPanel, AClaimIsOnDiskBeforeItsEventIsSent) {
+  std::shared_ptr<DiskAtLaunch> spy;
+  wrapHost = [&](const std::string& name, std::shared_ptr<engine::HostClass> cls) {
+    if (name != host::BrivoHost::kClassName) return cls;
+    spy = std::make_shared<DiskAtLaunch>(std::move(cls), eng->saveDir() + "/prefs.sqlite3", "today_reward_list");
+    return std::shared_ptr<engine::HostClass>(spy);
+  };
+  Open(12, 12);
+  Seconds(0.3);
+  ASSERT_TRUE(spy);
+  ASSERT_TRUE(Click("circleBtn0"));
+  ASSERT_TRUE(Click("circleBtn1"));
+  EXPECT_EQ(spy->seen, (std::vector<std::string>{"5;", "5;10;"}));
+  SettleAnswers();
+  EXPECT_EQ(answers.size(), 2u);
 }
 
 TEST_F(DailyPanel, AClaimWhoseEventCouldNotBeSentIsNotUsedUp) {
