@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
+#include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
@@ -26,6 +27,7 @@ namespace engine {
 namespace {
 
 constexpr int64_t kTicksPerDay = 86'400 * kTicksPerSecond;
+constexpr int64_t kMaxStateBytes = 64 * 1024;  // the state is four fields
 constexpr int64_t kUnixEpochTicks = 621'355'968'000'000'000;      // 1970-01-01 in ticks since year 1
 constexpr int64_t kFileEpochTicks = 504'911'232'000'000'000;      // 1601-01-01 in ticks since year 1
 constexpr int64_t kMaxTicks = 3'155'378'975'999'999'999;          // 9999-12-31 23:59:59.9999999
@@ -209,12 +211,13 @@ struct SafeClock::Impl {
   std::optional<State> Load() {
     std::error_code ec;
     if (file.empty() || !std::filesystem::exists(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto j = Resources::ParseJson(ss.str(), "clock state " + file);
+    // A small regular file: a pipe or a device named as the state file is refused at once.
     std::string problem;
-    if (!j) problem = "not JSON";
+    auto text = FileUtil::ReadText(file, kMaxStateBytes, &problem);
+    std::optional<nlohmann::json> j;
+    if (text) j = Resources::ParseJson(*text, "clock state " + file, 4);
+    if (!text) problem = "cannot be read: " + problem;
+    else if (!j) problem = "not JSON";
     else if (!j->is_object()) problem = "not an object";
     else if (!(*j)["boot_id"].is_string() || !(*j)["anchor_ticks"].is_number_integer() ||
              !(*j)["anchor_monotonic"].is_number() || !(*j)["last_ticks"].is_number_integer())
@@ -234,6 +237,14 @@ struct SafeClock::Impl {
 
   void Persist() {
     if (file.empty()) return;
+    // Never renamed over something that is not a plain file (a device, a pipe): the state is
+    // then kept in memory only.
+    std::error_code fec;
+    if (std::filesystem::exists(file, fec) && !std::filesystem::is_regular_file(file, fec)) {
+      if (!writeFailed) Log::error("tamper-proof clock: state file", file, "is not a regular file; it is left alone");
+      writeFailed = true;
+      return;
+    }
     nlohmann::json j = {{"boot_id", bootId}, {"anchor_ticks", anchorTicks},
                         {"anchor_monotonic", anchorMono}, {"last_ticks", bound}};
     std::string tmp = file + ".tmp";

@@ -95,25 +95,52 @@ std::vector<std::string> List(const std::string& dir) {
   return out;
 }
 
-std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path) {
-  File f;
-  if (!f.Open(path, File::Mode::Read)) return std::nullopt;
-  int64_t len = f.Length();
-  if (len < 0) return std::nullopt;
-  std::vector<uint8_t> out(static_cast<size_t>(len));
-  int64_t got = 0;
-  while (got < len) {
-    int64_t n = f.ReadAt(got, out.data() + got, size_t(len - got));
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;  // shrank while reading
-    got += n;
+std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path, int64_t maxBytes, std::string* error) {
+  auto fail = [&](const std::string& why, bool quiet = false) -> std::optional<std::vector<uint8_t>> {
+    if (error) *error = why;
+    if (!quiet) Log::warn("FileUtil: cannot read", path, "-", why);
+    return std::nullopt;
+  };
+  if (path.empty()) return fail("no path");
+  // Opened without waiting (a FIFO would block until a writer came) and checked on the open
+  // descriptor itself, so what is read is what was checked.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  if (st.st_size > maxBytes)
+    return fail("larger than " + std::to_string(maxBytes) + " bytes (" + std::to_string(st.st_size) + ")");
+  // Back to blocking reads for a regular file; read at most one byte past the cap, so a file
+  // that grows while it is read is still caught.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::vector<uint8_t> out(size_t(st.st_size));
+  size_t got = 0;
+  for (;;) {
+    if (got == out.size()) {
+      if (int64_t(out.size()) > maxBytes) return fail("larger than " + std::to_string(maxBytes) + " bytes");
+      out.resize(std::min<size_t>(std::max<size_t>(out.size() * 2, 4096), size_t(maxBytes) + 1));
+      if (got == out.size()) return fail("larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::strerror(errno));
+    }
+    if (n == 0) break;
+    got += size_t(n);
   }
-  out.resize(size_t(got));
+  if (int64_t(got) > maxBytes) return fail("larger than " + std::to_string(maxBytes) + " bytes");
+  out.resize(got);
   return out;
 }
 
-std::optional<std::string> ReadText(const std::string& path) {
-  auto bytes = ReadBytes(path);
+std::optional<std::string> ReadText(const std::string& path, int64_t maxBytes, std::string* error) {
+  auto bytes = ReadBytes(path, maxBytes, error);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }

@@ -34,8 +34,14 @@ bool Move(const std::string& src, const std::string& dst);
 // Entries (full paths) of a directory, sorted by name; empty for a missing directory.
 std::vector<std::string> List(const std::string& dir);
 
-std::optional<std::string> ReadText(const std::string& path);
-std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path);
+// Whole-file reads. Only a regular file is read (a pipe, a device such as /dev/zero or a
+// directory at the path is refused at once, never waited on), and only up to `maxBytes`: a
+// longer one is refused. Both refusals are logged with the reason, also into `*error` if given.
+constexpr int64_t kDefaultMaxRead = int64_t(256) << 20;
+std::optional<std::string> ReadText(const std::string& path, int64_t maxBytes = kDefaultMaxRead,
+                                    std::string* error = nullptr);
+std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path, int64_t maxBytes = kDefaultMaxRead,
+                                              std::string* error = nullptr);
 // Creates or replaces the file (and its directory). Written to a temporary name next to it and
 // renamed, so a crash leaves either the old or the new content, never half of it.
 bool WriteBytes(const std::string& path, const void* data, size_t size);

@@ -267,6 +267,13 @@ struct PrefStore::Impl {
   }
 
   void Open() {
+    // Only a plain file is opened: SQLite would wait for ever on a pipe and read a device as
+    // garbage. Whatever is there is left alone, and the run keeps its values in memory.
+    std::error_code ec;
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
+      Log::error("preference store", path, "is not a regular file; it is left alone and preferences are kept in memory only");
+      return;
+    }
     std::string why;
     int rc = OpenAndLoad(why);
     if (rc == SQLITE_OK) return;

@@ -1,10 +1,12 @@
 #include "engine/Resources.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 
@@ -34,15 +36,14 @@ std::optional<std::string> LoadText(const std::string& name) {
   for (const char* ext : {".json", ".txt", ""}) {
     fs::path p = base;
     p += ext;
-    if (!fs::is_regular_file(p, ec)) continue;
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    if (in) ss << in.rdbuf();
-    if (!in || in.bad()) {
-      Log::warn("resource", name, "cannot be read from", p.string());
+    if (!fs::exists(p, ec) || fs::is_directory(p, ec)) continue;
+    std::string why;
+    auto read = FileUtil::ReadText(p.string(), kMaxResourceBytes, &why);
+    if (!read) {
+      Log::warn("resource", name, "cannot be read from", p.string(), "-", why);
       return std::nullopt;
     }
-    std::string text = ss.str();
+    std::string text = std::move(*read);
     // Editors on some systems start text files with a byte-order mark; it is not part of the text.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     return text;
@@ -72,7 +73,36 @@ std::optional<std::string> FieldText(const nlohmann::json& row, const char* key)
   return std::nullopt;
 }
 
-std::optional<nlohmann::json> ParseJson(const std::string& text, const std::string& what) {
+int JsonTextDepth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if (c == ']' || c == '}') {
+      depth = std::max(0, depth - 1);
+    }
+  }
+  return deepest;
+}
+
+std::optional<nlohmann::json> ParseJson(const std::string& text, const std::string& what, int maxDepth,
+                                        std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<nlohmann::json> {
+    if (error) *error = why;
+    Log::warn("malformed JSON in", what + ":", why);
+    return std::nullopt;
+  };
+  if (JsonTextDepth(text, maxDepth) > maxDepth)
+    return fail("nests deeper than " + std::to_string(maxDepth) + " levels");
   try {
     nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!j.is_discarded()) return j;
@@ -84,11 +114,10 @@ std::optional<nlohmann::json> ParseJson(const std::string& text, const std::stri
     } catch (const nlohmann::json::exception& e) {
       where = e.what();
     }
-    Log::warn("malformed JSON in", what + ":", where);
+    return fail(where);
   } catch (const std::exception& e) {
-    Log::warn("cannot parse JSON in", what + ":", e.what());
+    return fail(e.what());
   }
-  return std::nullopt;
 }
 
 }  // namespace engine::Resources

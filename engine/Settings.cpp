@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
+#include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Resources.h"
@@ -39,6 +41,7 @@ std::string Lower(std::string s) {
 // Settings nest a few levels at most ("brivo.seed"); a document far deeper than that is not a
 // settings file, and walking it recursively would run out of stack.
 constexpr int kMaxSettingsDepth = 16;
+constexpr int64_t kMaxSettingsBytes = int64_t(1) << 20;
 
 // How deep objects and arrays nest, counted without recursion; stops counting past `limit`.
 int Depth(const nlohmann::json& root, int limit) {
@@ -96,14 +99,20 @@ std::string Settings::EnvName(const std::string& key) {
 }
 
 void Settings::LoadFile(const std::string& path, bool required) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
     if (required) Log::warn("settings file", path, "not found; its values are not used");
     return;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto j = Resources::ParseJson(ss.str(), "settings file " + path);
+  // A settings file is a small regular file: a device or a pipe named as one is refused, not
+  // read until memory runs out or waited on for ever.
+  std::string why;
+  auto text = FileUtil::ReadText(path, kMaxSettingsBytes, &why);
+  if (!text) {
+    Log::error("settings file", path, "cannot be read (" + why + "); its values are not used");
+    return;
+  }
+  auto j = Resources::ParseJson(*text, "settings file " + path, kMaxSettingsDepth);
   if (!j) return;  // already logged; the file is ignored as a whole
   if (!j->is_object()) {
     Log::warn("settings file", path, "is not a JSON object; ignored");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <cstdio>
 #include <random>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "engine/Resources.h"
 #include "engine/SqlDb.h"
 
 namespace host {
@@ -35,7 +37,30 @@ const char* const kCoinsSql =
     "SELECT COALESCE((SELECT SUM(amount) FROM credits WHERE status = 'answered' AND kind = 5), 0) - "
     "COALESCE((SELECT SUM(coins) FROM debits), 0)";
 
-int64_t ToMicros(double v) { return int64_t(std::llround(v * 1e6)); }
+// The largest amount the ledger holds in one row or in a balance, in millionths (a billion units
+// of any currency): far above any prize, far below what its sums can overflow at.
+constexpr int64_t kMaxMicros = int64_t(1'000'000'000) * 1'000'000;
+constexpr int64_t kMaxCoins = int64_t(1'000'000'000'000);
+
+// Checked conversions: an amount that is not a finite number inside the ledger's range has no
+// representation, and the caller refuses it rather than writing whatever the cast would give.
+std::optional<int64_t> CheckedRound(double v, int64_t limit) {
+  if (!std::isfinite(v) || v < -double(limit) || v > double(limit)) return std::nullopt;
+  return int64_t(std::llround(v));
+}
+std::optional<int64_t> CheckedMicros(double v) { return CheckedRound(v * 1e6, kMaxMicros); }
+// Prices of goods are checked where they are charged; in the goods text a bad one reads 0.
+int64_t ToMicros(double v) { return CheckedMicros(v).value_or(0); }
+
+// Currency figures outside these are refused: a rate of 1e308 or 1e-300 turns every credit into
+// an overflow or into nothing. The widest real rates are a few tens of thousands per dollar.
+constexpr double kMinCurrencyFigure = 1e-4, kMaxCurrencyFigure = 1e6;
+double CheckedFigure(double v, const char* name) {
+  if (std::isfinite(v) && v >= kMinCurrencyFigure && v <= kMaxCurrencyFigure) return v;
+  engine::Log::error("cash-reward service:", name, "of", v, "is outside", kMinCurrencyFigure, "to", kMaxCurrencyFigure,
+                     "- refused, using 1");
+  return 1;
+}
 
 std::string MakeUserId() {
   std::random_device rd;
@@ -101,9 +126,18 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
     : path_(std::move(ledgerPath)), country_(std::move(country)), nowMs_(std::move(nowMs)) {
   payouts_ = DefaultBrivoPayouts();
   goods_ = DefaultBrivoGoods();
-  if (!(country_.dollarRate > 0)) country_.dollarRate = 1;
-  if (!(country_.localCurrency > 0)) country_.localCurrency = 1;
-  if (!(country_.scale > 0)) country_.scale = 1;
+  country_.dollarRate = CheckedFigure(country_.dollarRate, "dollar rate");
+  country_.localCurrency = CheckedFigure(country_.localCurrency, "local currency");
+  country_.scale = CheckedFigure(country_.scale, "scale");
+  // Only a plain file is a ledger (SQLite would wait for ever on a pipe): anything else at the
+  // path is left alone and the service stays unavailable.
+  {
+    std::error_code ec;
+    if (path_ != ":memory:" && std::filesystem::exists(path_, ec) && !std::filesystem::is_regular_file(path_, ec)) {
+      engine::Log::error("cash-reward ledger", path_, "is not a regular file; the service stays unavailable");
+      return;
+    }
+  }
   db_ = engine::SqlDb::Open(path_, "cash-reward ledger");
   if (!db_) return;
   if (!Check()) {
@@ -206,7 +240,7 @@ const BrivoService::Payout* BrivoService::GetPayout(int event) const {
 }
 
 void BrivoService::LoadLuckyDrawPayouts(const std::string& jsonText) {
-  auto j = nlohmann::json::parse(jsonText, nullptr, false);
+  auto j = engine::Resources::ParseJson(jsonText, "the lucky-draw payout table").value_or(nlohmann::json(nlohmann::json::value_t::discarded));
   if (j.is_discarded() || !j.is_array()) {
     engine::Log::warn("cash-reward service: lucky-draw table is not a JSON array; keeping its defaults");
     return;
@@ -230,16 +264,22 @@ void BrivoService::LoadLuckyDrawPayouts(const std::string& jsonText) {
       engine::Log::warn("cash-reward service: skipping a lucky-draw row:", row.dump());
       continue;
     }
+    if (!(*id >= 19 && *id <= 59)) continue;
     int event = int(*id);
-    if (event < 19 || event > 59) continue;
     Payout p;
-    p.kind = int(*type) == 1 ? 4 : 5;
+    p.kind = *type == 1 ? 4 : 5;
     p.amount = *value;
     // The service counts its days in UTC, the game in lucky-draw days of at least 22 hours: one
     // service day can touch three of the game's days, so it allows three days' worth. A prize the
     // game may still show is therefore never refused for the day; the lifetime limit is the row's.
-    p.dayLimit = 3 * std::max(0, int(num(row, "day_limit").value_or(0)));
-    p.lifeLimit = std::max(0, int(num(row, "life_limit").value_or(0)));
+    // Limits are read as whole counts in range: a cast of 1e30 to int, or three times 2^31 - 1,
+    // has no value.
+    auto count = [&](const char* k) {
+      double v = num(row, k).value_or(0);
+      return std::isfinite(v) ? std::clamp(v, 0.0, double(INT32_MAX)) : 0.0;
+    };
+    p.dayLimit = int(std::min(3.0 * count("day_limit"), double(INT32_MAX)));
+    p.lifeLimit = int(count("life_limit"));
     // Cash prizes stop at the balance ceiling of stage money.
     if (p.kind == 4) p.capUs = kStageCapUs;
     if (!(p.amount >= 0) || !std::isfinite(p.amount)) {
@@ -314,14 +354,25 @@ std::string BrivoService::Settle(int64_t seq, bool outage) {
   } else if (p->kind == 4 && p->capUs > 0 &&
              double(CashMicros()) / 1e6 / country_.dollarRate + p->amount > p->capUs + 1e-9) {
     answer = "0,10014";
-  } else if (p->kind == 4) {
-    kind = 4;
-    amount = ToMicros(p->amount * country_.dollarRate);
-    answer = "1,4," + FormatMicros(amount);
   } else {
-    kind = 5;
-    amount = int64_t(std::llround(p->amount));
-    answer = "1,5," + std::to_string(amount);
+    // A credit that cannot be represented, that rounds to nothing, or that would carry the
+    // balance past what the ledger holds is refused and never written.
+    const auto credit = p->kind == 4 ? CheckedMicros(p->amount * country_.dollarRate) : CheckedRound(p->amount, kMaxCoins);
+    const int64_t balance = p->kind == 4 ? CashMicros() : Coins();
+    const int64_t limit = p->kind == 4 ? kMaxMicros : kMaxCoins;
+    if (!credit || *credit <= 0 || balance > limit - *credit) {
+      engine::Log::error("cash-reward service: event", event, "would credit", p->amount, p->kind == 4 ? "dollars" : "coins",
+                         "at a rate of", country_.dollarRate, "- not representable; refused");
+      answer = "0,10014";
+    } else if (p->kind == 4) {
+      kind = 4;
+      amount = *credit;
+      answer = "1,4," + FormatMicros(amount);
+    } else {
+      kind = 5;
+      amount = *credit;
+      answer = "1,5," + std::to_string(amount);
+    }
   }
   Stmt upd(db_, "UPDATE credits SET status = 'answered', answer = ?, kind = ?, amount = ?, answered_ms = ? "
                 "WHERE seq = ? AND status = 'pending'");
@@ -390,7 +441,14 @@ std::string BrivoService::Redeem(int goodId, int costType) {
   if (!item) return "0";
   if (!Exec("BEGIN IMMEDIATE")) return "0";
   int64_t cash = 0, coins = 0;
-  if (costType == 1 || costType == 0) cash = ToMicros(item->priceUs * country_.dollarRate);
+  if (costType == 1 || costType == 0) {
+    auto price = CheckedMicros(item->priceUs * country_.dollarRate);
+    if (!price) {
+      Exec("ROLLBACK");
+      return "0";
+    }
+    cash = *price;
+  }
   if (costType == 2 || costType == 0) coins = item->pointPrice;
   bool wayOk = (costType == 1 && item->redeemWay == 2) || (costType == 2 && item->redeemWay == 1) ||
                (costType == 0 && item->redeemWay == 0);
@@ -414,8 +472,14 @@ std::string BrivoService::Consume(const std::string& orderId, const std::string&
   double v = std::strtod(price.c_str(), &end);
   if (price.empty() || !end || *end != 0 || !(v > 0) || !std::isfinite(v)) return "0";
   if (!Exec("BEGIN IMMEDIATE")) return "0";
-  int64_t cash = priceType == 1 ? ToMicros(v) : 0;
-  int64_t coins = priceType == 0 ? int64_t(std::llround(v)) : 0;
+  // A price the ledger cannot represent is never charged as something else.
+  auto cashPrice = priceType == 1 ? CheckedMicros(v) : std::optional<int64_t>(0);
+  auto coinPrice = priceType == 0 ? CheckedRound(v, kMaxCoins) : std::optional<int64_t>(0);
+  if (!cashPrice || !coinPrice) {
+    Exec("ROLLBACK");
+    return "0";
+  }
+  int64_t cash = *cashPrice, coins = *coinPrice;
   bool ok = (priceType == 0 || priceType == 1) && CashMicros() >= cash && Coins() >= coins;
   if (ok) {
     Stmt ins(db_, "INSERT OR IGNORE INTO debits(what, order_id, cash, coins, created_ms) VALUES('consume', ?, ?, ?, ?)");

@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "host/HostArgs.h"
 
@@ -14,7 +15,7 @@ namespace host {
 namespace {
 std::map<std::string, std::string> TextMap(const std::string& text) {
   std::map<std::string, std::string> out;
-  auto j = nlohmann::json::parse(text, nullptr, false);
+  auto j = engine::Resources::ParseJson(text, "remote config values").value_or(nlohmann::json(nlohmann::json::value_t::discarded));
   if (j.is_discarded() || !j.is_object()) {
     if (!text.empty()) engine::Log::warn("remote config host: values are not a JSON object; none used");
     return out;

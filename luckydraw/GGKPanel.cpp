@@ -92,7 +92,8 @@ void DigitSpr::SetNumber(float n) {
 
 void DigitSpr::SetNumber(int n) {
   Clear();
-  std::string d = std::to_string(n < 0 ? -n : n);
+  // Widened first: the magnitude of INT_MIN has no int.
+  std::string d = std::to_string(n < 0 ? -int64_t(n) : int64_t(n));
   for (size_t i = 0; i < d.size(); ++i) {
     Add(LDResCtrl::GetDigit(d[i]), std::string(1, d[i]));
     const size_t left = d.size() - 1 - i;

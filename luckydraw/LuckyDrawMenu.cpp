@@ -1,5 +1,6 @@
 #include "luckydraw/LuckyDrawMenu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -239,7 +240,9 @@ void LDGetRewardPanel::ShowReward(int rewardID, int type, float value, int game,
     if (DigitSpr* d = moneyDigit.get()) d->SetNumber(value);
   } else {
     Show(coinPart, true);
-    if (DigitSpr* d = coinDigit.get()) d->SetNumber(int(value));
+    // Truncated to an integer within int's range (a table value of 1e30 has no int).
+    const float coins = std::isfinite(value) ? std::clamp(value, 0.f, 2.0e9f) : 0.f;
+    if (DigitSpr* d = coinDigit.get()) d->SetNumber(int(coins));
   }
   Log::print("ldreward get", rewardID);
   // Counted against the row's limits at once, whatever the service answers, and on disk (with

@@ -9,6 +9,7 @@
 #include "engine/FileUtil.h"
 #include "engine/HostBridge.h"
 #include "engine/ProcessState.h"
+#include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/Log.h"
 #include "promo/AsyncTaskScheduler.h"
@@ -139,7 +140,7 @@ void CrossPromotionSdk::Load(std::function<void()> callback) {
 void CrossPromotionSdk::TestConfig(const std::string& text) { OnCrossPromotionLoaded(text); }
 
 void CrossPromotionSdk::OnCrossPromotionLoaded(const std::string& text) {
-  json root = json::parse(text, nullptr, false);
+  json root = engine::Resources::ParseJson(text, "the cross-promotion list").value_or(nlohmann::json(nlohmann::json::value_t::discarded));
   if (root.is_discarded() || !root.is_object()) {
     warn("CrossPromotionSdk: the list is not a JSON object; ignored");
     return;

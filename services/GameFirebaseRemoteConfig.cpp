@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/HostBridge.h"
 #include "engine/Log.h"
+#include "engine/Resources.h"
 #include "shell/HostCall.h"
 
 using engine::Log::print;
@@ -41,7 +42,7 @@ void FirebaseRemoteConfig::FetchDataAsync(std::function<void()> callback) {
 }
 
 void FirebaseRemoteConfig::OnFetchCompleted(const std::string& answer) {
-  json a = json::parse(answer, nullptr, false);
+  json a = engine::Resources::ParseJson(answer, "the remote config answer").value_or(nlohmann::json(nlohmann::json::value_t::discarded));
   if (a.is_discarded() || !a.is_object()) {
     engine::Log::warn("RemoteConfig: the fetch answer is not a JSON object; ignored");
     return;

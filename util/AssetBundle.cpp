@@ -9,6 +9,7 @@
 
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
+#include "engine/Resources.h"
 #include "engine/Texture.h"
 #include "engine/Worker.h"
 #include "util/BundleFormat.h"
@@ -204,7 +205,7 @@ std::shared_ptr<engine::Texture> AssetBundle::LoadTexture(const std::string& ass
 std::shared_ptr<AssetArray> AssetBundle::LoadAssetArray(const std::string& assetName) {
   auto list = LoadAssetBytes(assetName);
   if (!list) return nullptr;
-  nlohmann::json j = nlohmann::json::parse(list->begin(), list->end(), nullptr, false);
+  nlohmann::json j = engine::Resources::ParseJson(std::string(list->begin(), list->end()), "asset list " + assetName).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
   if (j.is_discarded() || !j.is_array()) {
     engine::Log::warn("AssetBundle:", assetName, "in", mName, "is not a JSON list of asset names");
     return nullptr;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "engine/Resources.h"
 
 namespace {
 class MessageManager : public PoolManager<Message> {
@@ -34,7 +35,7 @@ Message* Message::Obtain(int32_t what, int32_t arg1, int32_t arg2, std::any obj)
 
 std::unique_ptr<Message> Message::Obtain(const std::string& json) {
   auto m = std::make_unique<Message>();
-  nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
+  nlohmann::json j = engine::Resources::ParseJson(json, "a message").value_or(nlohmann::json(nlohmann::json::value_t::discarded));
   if (j.is_discarded() || !j.is_object()) {
     engine::Log::warn("Message: not a JSON object:", json.substr(0, 80));
     return m;

@@ -38,15 +38,21 @@ TEST(EconomyModels, BadFilesAreRefusedWithAReason) {
       R"( "stage_loss": 0.1, "rewarded_ads": 0.5, "lucky_draw": 0.5, "daily_claim": 1, "first_reward": 1, "quit_chance": 0.1})";
   struct Case { const char* name; std::string text; const char* says; };
   const Case cases[] = {
-      {"not JSON", "{models: ", "not a models file"},
+      {"not JSON", "{models: ", "not JSON"},
       {"no list", R"({"types": []})", "not a models file"},
       {"empty list", R"({"models": []})", "no models"},
       {"field missing", R"({"models": [{"name": "x"}]})", "missing"},
-      {"chance above 1", "{\"models\": [" + std::string(ok).replace(ok.find("0.5"), 3, "1.5") + "]}", "out of range"},
+      {"chance above 1", "{\"models\": [" + std::string(ok).replace(ok.find("0.5"), 3, "1.5") + "]}",
+       "piece_hit is a chance and must be from 0 to 1"},
       {"range upside down", "{\"models\": [" + std::string(ok).replace(ok.find("[3, 4]"), 6, "[4, 3]") + "]}",
-       "out of range"},
+       "stages_a_game [4, 3] must be [low, high]"},
+      {"a day without end", "{\"models\": [" + std::string(ok).replace(ok.find("[1, 2]"), 6, "[0, 2147483647]") + "]}",
+       "sessions_a_day [0, 2147483647] must be [low, high] within 0..100"},
       {"a comma in a name", "{\"models\": [" + std::string(ok).replace(ok.find("\"x\""), 3, "\"a,b\"") + "]}",
-       "out of range"},
+       "model 1 'a,b': the name may not hold a comma"},
+      {"a share past any number", "{\"models\": [" + std::string(ok).replace(ok.find("\"share\": 1"), 11, "\"share\": 1e999") + "]}",
+       "number overflow"},
+      {"nested without end", std::string(100000, '[') + std::string(100000, ']'), "nests deeper than"},
   };
   for (const Case& c : cases) {
     std::vector<economy::PlayerModel> m;

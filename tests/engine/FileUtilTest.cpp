@@ -1,12 +1,19 @@
 // File access and worker threads.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "engine/Settings.h"
 #include "engine/Worker.h"
 #include "tests/common/EngineFixture.h"
 
@@ -47,6 +54,69 @@ TEST_F(FileUtilTest, OpenFailuresAreResultsNotCrashes) {
   EXPECT_EQ(fu::Length(dir + "/missing.bin"), -1);
   EXPECT_EQ(fu::Length(dir), -1);
   EXPECT_TRUE(fu::Delete(dir + "/missing.bin"));
+}
+
+// Files read whole are regular files of a bounded size: a pipe is never waited on, a device is
+// never read until memory runs out, and neither is ever replaced by what the reader writes back.
+TEST_F(FileUtilTest, WholeFileReadsTakeOnlyRegularFilesUpToTheirCap) {
+  const std::string fifo = dir + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(dir + "/ten.txt") << "0123456789";
+  struct Case {
+    std::string path;
+    int64_t cap;
+    const char* says;  // nullptr: read
+  };
+  const Case cases[] = {
+      {fifo, fu::kDefaultMaxRead, "not a regular file"},
+      {"/dev/zero", fu::kDefaultMaxRead, "not a regular file"},
+      {dir, fu::kDefaultMaxRead, "not a regular file"},
+      {dir + "/ten.txt", 9, "larger than 9 bytes"},
+      {dir + "/ten.txt", 10, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " cap " + std::to_string(c.cap));
+    std::string why;
+    auto text = fu::ReadText(c.path, c.cap, &why);
+    if (!c.says) {
+      EXPECT_EQ(text.value_or("<none>"), "0123456789");
+    } else {
+      EXPECT_FALSE(text.has_value());
+      EXPECT_NE(why.find(c.says), std::string::npos) << why;
+    }
+  }
+}
+
+// The readers of the save directory and the settings over the same kinds of path: each says what
+// is wrong and goes on, and leaves the pipe a pipe.
+TEST_F(FileUtilTest, SettingsClockAndStoreRefuseAPipeOrADevice) {
+  const std::string fifo = dir + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  engine::Log::SetCapture(true);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    engine::Log::TakeCaptured();
+    engine::Settings settings(path);
+    EXPECT_NE(engine::Log::TakeCaptured().find("not a regular file"), std::string::npos);
+    EXPECT_FALSE(settings.Has("x"));
+  }
+  {
+    engine::SafeClock clock(fifo, {[] { return engine::DateTime::FromCivil(2024, 5, 1, 9); }, [] { return 1000.0; },
+                                   [] { return std::string("boot"); }});
+    EXPECT_EQ(clock.Now(), engine::DateTime::FromCivil(2024, 5, 1, 9));
+    EXPECT_NE(engine::Log::TakeCaptured().find("pipe"), std::string::npos);
+  }
+  {
+    engine::PrefStore store(fifo);
+    store.SetInt("a", 1);
+    store.Save();
+    EXPECT_EQ(store.GetInt("a"), 1);  // kept in memory
+    EXPECT_NE(engine::Log::TakeCaptured().find("not a regular file"), std::string::npos);
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+  engine::Log::SetCapture(false);
 }
 
 TEST_F(FileUtilTest, CopyMoveAndWholeFileWrites) {

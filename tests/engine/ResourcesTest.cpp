@@ -102,3 +102,24 @@ TEST_F(ResourcesTest, FieldTextReadsNumbersAndStringsAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every JSON document from outside goes through the one reader, which refuses one nested past its
+// limit before anything walks it: a prize table nested 200,000 deep used to crash every start.
+TEST(JsonDepth, DocumentsNestedPastTheLimitAreRefusedBeforeTheyAreWalked) {
+  const int kDeep = 200'000;
+  const std::string deepRow = R"([{"id": )" + std::string(kDeep, '[') + std::string(kDeep, ']') + "}]";
+  engine::Log::SetCapture(true);
+  engine::Log::TakeCaptured();
+  std::string why;
+  EXPECT_FALSE(engine::Resources::ParseJson(deepRow, "a deep table", engine::Resources::kMaxJsonDepth, &why));
+  EXPECT_NE(why.find("nests deeper than 64"), std::string::npos) << why;
+  // Depth is counted outside strings only, and a document at the limit is read.
+  const std::string atLimit = std::string(64, '[') + R"("[[[[{{{{")" + std::string(64, ']');
+  EXPECT_TRUE(engine::Resources::ParseJson(atLimit, "at the limit"));
+  EXPECT_EQ(engine::Resources::JsonTextDepth(atLimit, 100), 64);
+  engine::Log::SetCapture(false);
+}
+
+}  // namespace

@@ -2,6 +2,9 @@
 // the stage ceiling, local currency, goods and debits, and a ledger it cannot read.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -219,6 +222,105 @@ TEST_F(Ledger, RecordsWithoutAnAccountAreRefused) {
   auto s = Open();
   EXPECT_FALSE(s->ok());
   EXPECT_EQ(s->userId(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Currency figures outside their range are refused (with a log line) and 1 is used instead; a
+// credit the ledger cannot represent, or that rounds to nothing, is refused and never written, so
+// the ledger stays readable after the bad figure is gone.
+struct FigureCase {
+  const char* name;
+  double rate;
+  bool refused;
+};
+
+class CurrencyFigures : public Ledger, public ::testing::WithParamInterface<FigureCase> {};
+
+TEST_P(CurrencyFigures, AreUsedOnlyInsideTheirRange) {
+  BrivoService::Country c;
+  c.dollarRate = c.scale = c.localCurrency = GetParam().rate;
+  auto s = Open(c);
+  ASSERT_TRUE(s->ok());
+  const double rate = GetParam().refused ? 1 : GetParam().rate;
+  EXPECT_EQ(s->country().dollarRate, rate);
+  EXPECT_EQ(s->country().scale, rate);
+  EXPECT_EQ(s->country().localCurrency, rate);
+  s->SetPayout(90, {4, 0.5, 0, 0, 0});
+  EXPECT_EQ(Pay(*s, 90), "1,4," + BrivoService::FormatMicros(std::llround(0.5 * rate * 1e6)));
+  s.reset();
+  auto again = Open();
+  int64_t cash = 0, coins = 0;
+  EXPECT_TRUE(again->Balances(cash, coins));
+  EXPECT_EQ(cash, std::llround(0.5 * rate * 1e6));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, CurrencyFigures,
+                         ::testing::Values(FigureCase{"huge", 1e308, true}, FigureCase{"infinite", INFINITY, true},
+                                           FigureCase{"not_a_number", NAN, true}, FigureCase{"tiny", 1e-300, true},
+                                           FigureCase{"zero", 0, true}, FigureCase{"negative", -3, true},
+                                           FigureCase{"euro", 0.92, false}, FigureCase{"rupiah", 16000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Ledger, ACreditThatCannotBeRepresentedIsRefusedAndNeverWritten) {
+  auto s = Open();
+  ASSERT_TRUE(s->ok());
+  const BrivoService::Payout bad[] = {
+      {4, 1e300, 0, 0, 0},  // no int64 holds it in millionths
+      {5, 1e30, 0, 0, 0},   // coins past any balance
+      {4, 1e-12, 0, 0, 0},  // rounds to nothing
+      {5, 0.2, 0, 0, 0},
+  };
+  int event = 90;
+  for (const auto& p : bad) {
+    SCOPED_TRACE("event " + std::to_string(event));
+    s->SetPayout(event, p);
+    EXPECT_EQ(Pay(*s, event), "0,10014");
+    ++event;
+  }
+  for (const auto& row : s->Credits()) {
+    EXPECT_EQ(row.kind, 0);
+    EXPECT_EQ(row.amount, 0);
+  }
+  // Near the ledger's ceiling, one more credit that would pass it is refused too.
+  s->SetPayout(100, {5, 9e11, 0, 0, 0});
+  EXPECT_EQ(Pay(*s, 100), "1,5,900000000000");
+  s->SetPayout(101, {5, 2e11, 0, 0, 0});
+  EXPECT_EQ(Pay(*s, 101), "0,10014");
+  int64_t cash = -1, coins = -1;
+  ASSERT_TRUE(s->Balances(cash, coins));
+  EXPECT_EQ(coins, 900000000000);
+  EXPECT_EQ(s->Consume("order-1", "1e300", 1), "0");
+  EXPECT_EQ(s->Consume("order-2", "1e300", 0), "0");
+}
+
+}  // namespace
+
+namespace {
+
+// The payout table is outside input: one nested 200,000 deep (a row's field) used to crash the
+// service as it logged the bad row; it is refused whole and the defaults stay.
+TEST_F(Ledger, APayoutTableNestedWithoutEndIsRefusedWhole) {
+  auto s = Open();
+  const int kDeep = 200'000;
+  const std::string deepRow = R"([{"id": )" + std::string(kDeep, '[') + std::string(kDeep, ']') + "}]";
+  const auto before = s->GetPayout(27)->amount;
+  s->LoadLuckyDrawPayouts(deepRow);
+  EXPECT_EQ(s->GetPayout(27)->amount, before);
+}
+
+// A pipe where the ledger should be: the service is unavailable at once, the pipe left alone.
+TEST_F(Ledger, APipeAtTheLedgerPathLeavesTheServiceDownWithoutWaiting) {
+  const std::string path = dir + "/ledger.sqlite3";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  auto s = Open();
+  EXPECT_FALSE(s->ok());
+  EXPECT_EQ(s->Settle(s->RecordLaunch(61), false), "0,-10001");
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/economy/Simulator.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "engine/HostBridge.h"
 #include "engine/Prefs.h"
 #include "engine/Random.h"
+#include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "host/BrivoHost.h"
 #include "luckydraw/LDData.h"
@@ -37,9 +39,19 @@ using json = nlohmann::json;
 
 // ---------------------------------------------------------------- models
 
+// What a model may ask for: beyond these a day or a game never ends in any sensible time.
+constexpr int kMaxSessionsADay = 100;
+constexpr int kMaxStagesAGame = 1000;
+constexpr double kMaxShare = 1e6;
+
 bool ParseModels(const std::string& text, std::vector<PlayerModel>* out, std::string* error) {
-  json j = json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object() || !j.contains("models") || !j["models"].is_array()) {
+  std::string why;
+  json j = engine::Resources::ParseJson(text, "models file", engine::Resources::kMaxJsonDepth, &why).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
+  if (j.is_discarded()) {
+    *error = "not JSON (" + why + ")";
+    return false;
+  }
+  if (!j.is_object() || !j.contains("models") || !j["models"].is_array()) {
     *error = "not a models file (an object with an array \"models\")";
     return false;
   }
@@ -67,14 +79,31 @@ bool ParseModels(const std::string& text, std::vector<PlayerModel>* out, std::st
       *error = "model " + std::to_string(models.size() + 1) + ": a field is missing or of the wrong type";
       return false;
     }
-    auto chance = [](double v) { return v >= 0 && v <= 1; };
-    if (p.name.empty() || p.name.find_first_of(",\"\n") != std::string::npos || !(p.share >= 0) ||
-        p.sessionsMin < 0 || p.sessionsMax < p.sessionsMin || p.stagesMin < 1 || p.stagesMax < p.stagesMin ||
-        !chance(p.pieceHit) || !chance(p.stageLoss) || !chance(p.adRate) || !chance(p.luckyDraw) ||
-        !chance(p.dailyClaim) || !chance(p.firstReward) || !chance(p.quitChance)) {
-      *error = "model '" + p.name + "': a value is out of range (chances are 0..1, ranges [low, high])";
+    // Each fault named by itself: the model, the field and what it may be.
+    const std::string who = "model " + std::to_string(models.size() + 1) + (p.name.empty() ? "" : " '" + p.name + "'");
+    auto bad = [&](const std::string& what) {
+      *error = who + ": " + what;
       return false;
-    }
+    };
+    if (p.name.empty()) return bad("the name is empty");
+    if (p.name.find_first_of(",\"\n") != std::string::npos) return bad("the name may not hold a comma, a quote or a line break");
+    if (!std::isfinite(p.share) || p.share < 0 || p.share > kMaxShare)
+      return bad("share must be a number from 0 to " + std::to_string(int(kMaxShare)));
+    auto range = [&](const char* key, int lo, int hi, int min, int max) {
+      if (lo < min || hi > max || hi < lo)
+        return bad(std::string(key) + " [" + std::to_string(lo) + ", " + std::to_string(hi) + "] must be [low, high] within " +
+                   std::to_string(min) + ".." + std::to_string(max));
+      return true;
+    };
+    if (!range("sessions_a_day", p.sessionsMin, p.sessionsMax, 0, kMaxSessionsADay)) return false;
+    if (!range("stages_a_game", p.stagesMin, p.stagesMax, 1, kMaxStagesAGame)) return false;
+    const std::pair<const char*, double> chances[] = {
+        {"piece_hit", p.pieceHit},     {"stage_loss", p.stageLoss},     {"rewarded_ads", p.adRate},
+        {"lucky_draw", p.luckyDraw},   {"daily_claim", p.dailyClaim},   {"first_reward", p.firstReward},
+        {"quit_chance", p.quitChance},
+    };
+    for (const auto& [key, v] : chances)
+      if (!(v >= 0 && v <= 1)) return bad(std::string(key) + " is a chance and must be from 0 to 1");
     models.push_back(p);
   }
   if (models.empty()) {
@@ -201,6 +230,7 @@ class PlayerRun {
  private:
   bool Chance(double p) { return p > 0 && eng_->random().value() < p; }
   double Uniform(double a, double b) { return a + (b - a) * double(eng_->random().value()); }
+  // Inclusive; ranges are checked when the models are read, so hi + 1 cannot overflow.
   int Between(int lo, int hi) { return eng_->random().Range(lo, hi + 1); }
   void Pass(double s) {
     clock_.Pass(s);
@@ -428,6 +458,65 @@ bool RunRange(const Options& o, int worker, int workers, std::vector<DayRow>* ro
 
 }  // namespace
 
+// What an interrupted run must undo, readable from a signal handler: the workers to stop and the
+// scratch files and directory to remove, as fixed buffers (only async-signal-safe calls there).
+namespace interrupt {
+constexpr int kMaxWorkers = 1024;
+constexpr size_t kPathMax = 4096;
+volatile sig_atomic_t armed = 0;
+pid_t owner = 0;
+pid_t workers[kMaxWorkers];
+volatile sig_atomic_t workerCount = 0;
+char scratch[kPathMax];
+int jobs = 0;
+struct sigaction previous[3];
+const int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+void OnSignal(int sig) {
+  if (armed && ::getpid() == owner) {
+    for (int i = 0; i < workerCount; ++i) ::kill(workers[i], SIGKILL);
+    for (int i = 0; i < workerCount; ++i) ::waitpid(workers[i], nullptr, 0);
+    // worker-<n>.rows, built by hand: no formatting functions are safe here.
+    for (int w = 0; w < jobs; ++w) {
+      char path[kPathMax + 32];
+      size_t n = 0;
+      for (const char* c = scratch; *c && n < kPathMax; ++c) path[n++] = *c;
+      for (const char* c = "/worker-"; *c; ++c) path[n++] = *c;
+      char digits[12];
+      int d = 0, v = w;
+      do { digits[d++] = char('0' + v % 10); v /= 10; } while (v);
+      while (d) path[n++] = digits[--d];
+      for (const char* c = ".rows"; *c; ++c) path[n++] = *c;
+      path[n] = 0;
+      ::unlink(path);
+    }
+    ::rmdir(scratch);
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void Arm(const std::string& dir, int jobCount) {
+  if (dir.size() >= kPathMax) return;
+  std::copy(dir.begin(), dir.end(), scratch);
+  scratch[dir.size()] = 0;
+  jobs = jobCount;
+  workerCount = 0;
+  owner = ::getpid();
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &sa, &previous[i]);
+  armed = 1;
+}
+
+void Disarm() {
+  if (!armed) return;
+  armed = 0;
+  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
+}
+}  // namespace interrupt
+
 bool Run(const Options& opt, std::vector<DayRow>* rows, std::string* error) {
   Options o = opt;
   if (o.models.empty()) {
@@ -452,7 +541,11 @@ bool Run(const Options& opt, std::vector<DayRow>* rows, std::string* error) {
   } cleanup{made};
 
   rows->clear();
-  const int jobs = std::clamp(o.jobs, 1, std::max(1, o.players));
+  const int jobs = std::clamp(o.jobs, 1, std::min(std::max(1, o.players), interrupt::kMaxWorkers));
+  if (!made.empty()) interrupt::Arm(made, jobs);
+  struct Disarm {
+    ~Disarm() { interrupt::Disarm(); }
+  } disarm;
   if (jobs == 1) return RunRange(o, 0, 1, rows);
 
   // Worker processes: each has its own game state (the game's state is per process, as on a
@@ -467,6 +560,8 @@ bool Run(const Options& opt, std::vector<DayRow>* rows, std::string* error) {
       return false;
     }
     if (pid == 0) {
+      // A worker stopped by a signal just ends: its parent removes what the run wrote.
+      for (int sig : interrupt::kSignals) ::signal(sig, SIG_DFL);
       std::vector<DayRow> mine;
       RunRange(o, w, jobs, &mine);
       std::string path = o.scratch + "/worker-" + std::to_string(w) + ".rows";
@@ -476,6 +571,8 @@ bool Run(const Options& opt, std::vector<DayRow>* rows, std::string* error) {
       _exit(ok ? 0 : 3);
     }
     pids.push_back(pid);
+    interrupt::workers[interrupt::workerCount] = pid;
+    interrupt::workerCount = interrupt::workerCount + 1;
   }
   bool ok = true;
   for (pid_t p : pids) {

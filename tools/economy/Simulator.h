@@ -63,7 +63,11 @@ int ModelOf(const Options& o, int player);
 
 // Runs one player through all days on the engine it makes; appends one row a day.
 void RunPlayer(const Options& o, int player, std::vector<DayRow>* rows);
+// The memory the rows of one run may take (the tool refuses larger sizes).
+constexpr double kMaxRowBytes = 2.0 * double(1 << 30);
 // Runs every player (in `jobs` worker processes when more than one); rows ordered by player, day.
+// The scratch directory it makes is removed however the run ends, also on SIGINT, SIGTERM or
+// SIGHUP (the workers are stopped first).
 bool Run(const Options& o, std::vector<DayRow>* rows, std::string* error);
 
 // Reward events by what pays them.

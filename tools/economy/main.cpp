@@ -127,6 +127,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "economy: cannot create %s\n", out.c_str());
     return 2;
   }
+  // Every player-day is a row held until the summary (and, with worker processes, written and
+  // read back once): a size whose rows alone would pass the limit is refused before it starts.
+  const double rowBytes = double(o.players) * double(o.days) * (sizeof(economy::DayRow) * 2 + sizeof(double));
+  if (rowBytes > economy::kMaxRowBytes) {
+    std::fprintf(stderr,
+                 "economy: --players %d --days %d would hold about %.1f GiB of rows; the limit is %.1f GiB - "
+                 "fewer players or fewer days\n",
+                 o.players, o.days, rowBytes / double(1 << 30), economy::kMaxRowBytes / double(1 << 30));
+    return 2;
+  }
   std::vector<economy::DayRow> rows;
   auto t0 = std::chrono::steady_clock::now();
   if (!economy::Run(o, &rows, &err)) {
