@@ -15,6 +15,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/StoreCopy.h"
 
 namespace engine {
 
@@ -43,6 +44,8 @@ bool IsDamage(int rc) {
 
 // How often a store that could not be opened or written is tried again.
 constexpr auto kRetryEvery = std::chrono::seconds(2);
+// How often the last good copy is renewed during play.
+constexpr auto kCopyEvery = std::chrono::minutes(3);
 
 // A path as an SQLite file URI ("%", "?" and "#" would otherwise end the path).
 std::string FileUri(const std::string& path, const char* query) {
@@ -96,6 +99,8 @@ struct PrefStore::Impl {
   std::chrono::steady_clock::time_point nextReopen{};
   // What went wrong in the last failed write, as SQLite said it before the rollback.
   std::string writeError;
+  // When the last good copy was written (a clean start writes one, then every few minutes of play).
+  std::chrono::steady_clock::time_point lastCopy{};
 
   ~Impl() { Close(); }
 
@@ -246,7 +251,33 @@ struct PrefStore::Impl {
     return true;
   }
 
-  // Starts an empty store where the damaged one was; on failure the run keeps its values in memory.
+  void WriteCopy() {
+    if (!db) return;
+    if (StoreCopy::Write(db, path, "preference store")) lastCopy = std::chrono::steady_clock::now();
+  }
+
+  // Opens the last good copy in place of the store that was just set aside; false (and the store
+  // path left empty) when there is none or it does not open.
+  bool RestoreCopy() {
+    int64_t age = 0;
+    if (!StoreCopy::Usable(path, &age)) return false;
+    if (!StoreCopy::Restore(path, "preference store")) return false;
+    std::string why;
+    if (OpenAndLoad(why) == SQLITE_OK) {
+      Log::error("preference store: restored from its last good copy (" + std::to_string(age / 60) +
+                 " minutes old); what was saved after it is lost; the damaged store is kept as", setAside);
+      return true;
+    }
+    Log::error("preference store: its last good copy does not open either:", why.empty() ? Error(SQLITE_ERROR) : why);
+    Close();
+    values.clear();
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix, ec);
+    return false;
+  }
+
+  // Puts the last good copy, or else an empty store, where the damaged one was; on failure the run
+  // keeps its values in memory. The values this run already holds win over the copy's.
   bool StartFresh() {
     if (!SetAside()) {
       Log::error("preference store: keeping preferences in memory only for this run");
@@ -254,15 +285,21 @@ struct PrefStore::Impl {
     }
     auto held = std::move(values);
     values.clear();
-    std::string why;
-    int rc = OpenAndLoad(why);
-    values = std::move(held);
-    if (rc != SQLITE_OK) {
-      Log::error("preference store: cannot start a fresh store at", path, ":", why.empty() ? Error(rc) : why,
-                 "- keeping preferences in memory only for this run");
-      Close();
-      return false;
+    int rc = SQLITE_OK;
+    if (!RestoreCopy()) {
+      std::string why;
+      rc = OpenAndLoad(why);
+      if (rc == SQLITE_OK) {
+        Log::error("preference store: there is no good copy to go back to; starting an empty store");
+      } else {
+        Log::error("preference store: cannot start a fresh store at", path, ":", why.empty() ? Error(rc) : why,
+                   "- keeping preferences in memory only for this run");
+        Close();
+      }
     }
+    for (auto& kv : held) values[kv.first] = std::move(kv.second);
+    if (rc != SQLITE_OK) return false;
+    WriteCopy();
     return true;
   }
 
@@ -274,9 +311,22 @@ struct PrefStore::Impl {
       Log::error("preference store", path, "is not a regular file; it is left alone and preferences are kept in memory only");
       return;
     }
+    // What SQLite would silently drop from a damaged write-ahead log is said, and the log kept.
+    StoreCopy::ReportDamagedWal(path, StoreCopy::CheckWal(path), "preference store " + path);
     std::string why;
-    int rc = OpenAndLoad(why);
-    if (rc == SQLITE_OK) return;
+    int rc;
+    if (fs::exists(path, ec) && fs::file_size(path, ec) == 0 && !fs::exists(path + "-wal", ec) && StoreCopy::Usable(path)) {
+      // SQLite reads an empty file as an empty store: after a store held progress (its copy
+      // says so), that is a damaged store, not a new player.
+      why = "the file is empty";
+      rc = SQLITE_CORRUPT;
+    } else {
+      rc = OpenAndLoad(why);
+    }
+    if (rc == SQLITE_OK) {
+      WriteCopy();  // a clean start
+      return;
+    }
     Log::error("preference store", path, "cannot be read:", why.empty() ? Error(rc) : why);
     values.clear();
     if (!IsDamage(rc)) {
@@ -422,6 +472,7 @@ struct PrefStore::Impl {
       clearAll = false;
       if (commitFailing) Log::warn("preference store: writing works again");
       commitFailing = false;
+      if (std::chrono::steady_clock::now() - lastCopy > kCopyEvery) WriteCopy();
       return;
     }
     std::string err = writeError.empty() ? Error(rc) : writeError;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/Log.h"
+#include "engine/StoreCopy.h"
 
 namespace engine {
 
@@ -44,6 +45,7 @@ bool SqlDb::Exec(const char* sql) const {
 int64_t SqlDb::LastInsertRowid() const { return sqlite3_last_insert_rowid(conn_->db); }
 int SqlDb::Changes() const { return sqlite3_changes(conn_->db); }
 std::string SqlDb::ErrorText() const { return sqlite3_errmsg(conn_->db); }
+bool SqlDb::WriteCopy(const std::string& store) const { return StoreCopy::Write(conn_->db, store, tag_); }
 
 SqlStmt::SqlStmt(const SqlDb* db, const char* sql, Kind kind) {
   if (!db) return;

@@ -28,6 +28,8 @@ class SqlDb {
   int64_t LastInsertRowid() const;
   int Changes() const;  // rows changed by the last statement
   std::string ErrorText() const;
+  // Writes the last good copy of the database at `store` from this connection (see StoreCopy.h).
+  bool WriteCopy(const std::string& store) const;
   const std::string& tag() const { return tag_; }
 
   struct Conn;  // the connection and its kept statements

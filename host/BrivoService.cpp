@@ -6,13 +6,16 @@
 #include <filesystem>
 #include <map>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/SqlDb.h"
+#include "engine/StoreCopy.h"
 
 namespace host {
 
@@ -138,11 +141,74 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
       return;
     }
   }
-  db_ = engine::SqlDb::Open(path_, "cash-reward ledger");
-  if (!db_) return;
-  if (!Check()) {
+  const bool onDisk = path_ != ":memory:";
+  // The account this ledger held, as the marker beside it says (empty: none recorded yet).
+  std::string marked;
+  if (onDisk) {
+    std::error_code ec;
+    if (std::filesystem::exists(markerPath(), ec))
+      if (auto t = engine::FileUtil::ReadText(markerPath(), 4096)) {
+        marked = *t;
+        while (!marked.empty() && (marked.back() == '\n' || marked.back() == '\r' || marked.back() == ' ')) marked.pop_back();
+      }
+    // What SQLite would drop without a word from a damaged write-ahead log is said, and kept.
+    engine::StoreCopy::ReportDamagedWal(path_, engine::StoreCopy::CheckWal(path_), "cash-reward ledger " + path_);
+    const bool missing = !std::filesystem::exists(path_, ec);
+    if (!marked.empty() && (missing || std::filesystem::file_size(path_, ec) == 0) &&
+        !std::filesystem::exists(path_ + "-wal", ec)) {
+      // SQLite would make a new, empty ledger of it: after account `marked`, that is damage.
+      if (!RestoreCopy(std::string(missing ? "it is missing" : "it is empty") + " but held account " + marked)) return;
+    }
+  }
+  for (int attempt = 0;; ++attempt) {
+    const Opened opened = OpenDb();
+    if (opened == Opened::Unavailable) return;
+    std::string problem = opened == Opened::Damaged ? "it is damaged" : "";
+    if (problem.empty()) {
+      Stmt get(db_, "SELECT user_id FROM account WHERE id = 1");
+      if (get.Row()) {
+        userId_ = get.Text(0);
+        if (!marked.empty() && userId_ != marked) problem = "it holds account " + userId_ + ", not its own account " + marked;
+      } else if (TryScalar("SELECT COUNT(*) FROM credits").value_or(1) > 0 ||
+                 TryScalar("SELECT COUNT(*) FROM debits").value_or(1) > 0) {
+        // Money without an account: the account row was lost. A new account here would hide the
+        // player's balance behind a new user id.
+        problem = "it has records but no account";
+      } else if (!marked.empty()) {
+        problem = "it is empty but held account " + marked;
+      } else {
+        engine::Log::warn("cash-reward service: no account in", path_, "- starting a new one");
+        userId_ = makeUserId ? makeUserId() : MakeUserId();
+        Stmt put(db_, "INSERT OR IGNORE INTO account(id, user_id, created_ms) VALUES(1, ?, ?)");
+        put.Bind(1, userId_).Bind(2, nowMs_());
+        put.Done();
+      }
+    }
+    if (problem.empty()) break;
+    userId_.clear();
     CloseDb();
-    return;
+    if (attempt > 0 || !onDisk || !RestoreCopy(problem)) {
+      if (attempt > 0 || !onDisk)
+        engine::Log::error("cash-reward ledger", path_ + ":", problem + "; the service stays unavailable");
+      return;
+    }
+    CloseDb();  // opened again, and checked again, by the next round
+  }
+  if (onDisk) {
+    if (marked.empty() && !engine::FileUtil::WriteText(markerPath(), userId_ + "\n"))
+      engine::Log::warn("cash-reward ledger: cannot write its account marker", markerPath());
+    WriteCopy();  // a clean start
+  }
+}
+
+BrivoService::Opened BrivoService::OpenDb() {
+  db_ = engine::SqlDb::Open(path_, "cash-reward ledger");
+  if (!db_) return Opened::Unavailable;
+  if (!Check()) {
+    // Damage found is repaired from the copy by the caller; a ledger that could not be read at all
+    // (a full disk, an I/O error) is not blamed and stays as it is.
+    CloseDb();
+    return damaged_ ? Opened::Damaged : Opened::Unavailable;
   }
   bool schema = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=FULL") &&
                 Exec("CREATE TABLE IF NOT EXISTS account(id INTEGER PRIMARY KEY CHECK(id = 1), "
@@ -159,24 +225,41 @@ BrivoService::BrivoService(std::string ledgerPath, Country country, std::functio
     // A ledger we cannot read is left exactly as it is: the service is down, nothing is paid.
     engine::Log::error("cash-reward ledger is unreadable; the service stays unavailable:", path_);
     CloseDb();
-    return;
+    return Opened::Unavailable;
   }
-  Stmt get(db_, "SELECT user_id FROM account WHERE id = 1");
-  if (get.Row()) {
-    userId_ = get.Text(0);
-  } else if (TryScalar("SELECT COUNT(*) FROM credits").value_or(1) > 0 ||
-             TryScalar("SELECT COUNT(*) FROM debits").value_or(1) > 0) {
-    // Money without an account: the account row was lost. A new account here would hide the
-    // player's balance behind a new user id.
-    engine::Log::error("cash-reward ledger has records but no account; the service stays unavailable:", path_);
-    CloseDb();
-    return;
-  } else {
-    engine::Log::warn("cash-reward service: no account in", path_, "- starting a new one");
-    userId_ = makeUserId ? makeUserId() : MakeUserId();
-    Stmt put(db_, "INSERT OR IGNORE INTO account(id, user_id, created_ms) VALUES(1, ?, ?)");
-    put.Bind(1, userId_).Bind(2, nowMs_());
-    put.Done();
+  return Opened::Ok;
+}
+
+bool BrivoService::RestoreCopy(const std::string& why) {
+  CloseDb();
+  int64_t age = 0;
+  if (path_ == ":memory:" || !engine::StoreCopy::Usable(path_, &age)) {
+    engine::Log::error("cash-reward ledger", path_ + ":", why + "; there is no good copy to go back to, the file is left as "
+                       "it is and the service stays unavailable");
+    return false;
+  }
+  // The damaged ledger is kept, exactly as it was, beside the restored one.
+  std::string aside = path_ + ".corrupt-" + std::to_string(std::time(nullptr));
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    if (!std::filesystem::exists(path_ + suffix, ec)) continue;
+    std::filesystem::rename(path_ + suffix, aside + suffix, ec);
+    if (ec) {
+      engine::Log::error("cash-reward ledger", path_ + ":", why + "; it cannot be set aside (" + ec.message() +
+                         "), the service stays unavailable");
+      return false;
+    }
+  }
+  if (!engine::StoreCopy::Restore(path_, "cash-reward ledger")) return false;
+  engine::Log::error("cash-reward ledger", path_ + ":", why + "; restored from its last good copy (" + std::to_string(age / 60) +
+                     " minutes old): credits after it are lost; the damaged ledger is kept as", aside);
+  return true;
+}
+
+void BrivoService::WriteCopy() {
+  if (db_ && path_ != ":memory:" && db_->WriteCopy(path_)) {
+    lastCopy_ = std::chrono::steady_clock::now();
+    creditsSinceCopy_ = 0;
   }
 }
 
@@ -191,7 +274,12 @@ bool BrivoService::Check() {
   Stmt s(db_, "PRAGMA quick_check");
   std::string verdict;
   if (s.Row()) verdict = s.Text(0);
+  damaged_ = false;
   if (verdict == "ok") return true;
+  const std::string err = db_->ErrorText();
+  // Not a database at all (garbage over the header) is damage too.
+  damaged_ = !verdict.empty() || err.find("not a database") != std::string::npos ||
+             err.find("malformed") != std::string::npos;
   if (verdict.empty())  // not read at all (a full disk, an I/O error): the file is not blamed
     engine::Log::error("cash-reward ledger cannot be read; the service stays unavailable:", path_, db_->ErrorText());
   else
@@ -384,6 +472,10 @@ std::string BrivoService::Settle(int64_t seq, bool outage) {
   // The kept balances move with the credit just committed.
   if (cash_ && kind == 4) *cash_ += amount;
   if (coins_ && kind == 5) *coins_ += amount;
+  // The last good copy is renewed every few minutes of play, and after every few credits, so a
+  // restore loses little.
+  if (++creditsSinceCopy_ >= kCreditsPerCopy || std::chrono::steady_clock::now() - lastCopy_ > std::chrono::minutes(3))
+    WriteCopy();
   if (onSettled) onSettled(seq, event, answer);
   return answer;
 }

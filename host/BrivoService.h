@@ -10,14 +10,19 @@
 // every request it received whether or not the app lived to hear the answer; a crash after the
 // commit keeps the credit. Rows marked 'abandoned' by older builds stay as they are.
 //
-// A ledger is checked when it is opened; one that is damaged, or that lost its account, is left
-// exactly as it is and the service stays unavailable: it never answers a balance it could not
-// read and never starts a new account in place of one that existed.
+// A ledger is checked when it is opened; one that is damaged, or that lost its account, is set
+// aside exactly as it is and its last good copy (`ledger.sqlite3.good`, written at every clean
+// start, every few minutes of play and every 25 credits) takes its place, with a log line saying what is lost; with
+// no copy the service stays unavailable. It never answers a balance it could not read and never
+// starts a new account in place of one that existed: `ledger.sqlite3.account` beside the ledger
+// names the account it held, so a ledger that went missing or empty (or another account's) is
+// damage too, not a new player.
 //
 //   credits(seq, event, launched_ms, day, status, answer, kind, amount, answered_ms)
 //     kind 4 = cash (amount in millionths of the local currency), 5 = coins, 0 = nothing paid
 //   debits(seq, what, goods_id, order_id UNIQUE, cash, coins, created_ms)
 //   account(id = 1, user_id, created_ms)
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -123,6 +128,17 @@ class BrivoService {
   mutable std::optional<int64_t> cash_, coins_;
   std::optional<int64_t> TryScalar(const char* sql) const;
   bool Check();
+  // The ledger is damaged (`why`): set aside, and its last good copy opened in its place. False
+  // (service down, with a log line) when there is no copy or it does not open.
+  bool RestoreCopy(const std::string& why);
+  enum class Opened { Ok, Damaged, Unavailable };
+  Opened OpenDb();
+  void WriteCopy();
+  std::string markerPath() const { return path_ + ".account"; }
+  std::chrono::steady_clock::time_point lastCopy_{};
+  bool damaged_ = false;
+  static constexpr int kCreditsPerCopy = 25;
+  int creditsSinceCopy_ = 0;  // the last Check found damage (not merely a file it could not read)
   bool Exec(const char* sql) const;
   void CloseDb();
   int StockUsed(int goodId) const;

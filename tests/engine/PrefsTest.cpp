@@ -371,3 +371,100 @@ TEST_F(PrefsTest, StoreThatCannotBeCreatedKeepsValuesInMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damage to the store is repaired from its last good copy (written at every clean start), and the
+// log says what happened: the set-aside, the restore and what was lost after the copy. An empty
+// file, which SQLite would read as an empty store, is damage too once a copy shows progress.
+TEST_F(PrefsTest, ADamagedStoreComesBackFromItsLastGoodCopy) {
+  auto pages = [](const std::string& path) {
+    Exec(path, "PRAGMA wal_checkpoint(TRUNCATE);");
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4096);
+    f << std::string(8192, '\xA5');
+  };
+  auto empty = [](const std::string& path) {
+    for (const char* sfx : {"-wal", "-shm"}) fs::remove(path + sfx);
+    fs::resize_file(path, 0);
+  };
+  const std::vector<std::tuple<const char*, std::function<void(const std::string&)>>> cases = {
+      {"damaged pages", pages}, {"cut to nothing", empty}};
+  for (const auto& [name, spoil] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+      PrefStore s(file);
+      for (int i = 0; i < 200; ++i) s.SetString("level" + std::to_string(i), std::string(100, 'p'));
+      s.SetInt("MaxLevel", 48);
+      s.Save();
+    }
+    { PrefStore s(file); }  // a clean start: its copy holds the progress
+    {
+      PrefStore s(file);
+      s.SetInt("after_the_copy", 1);
+      s.Save();
+    }
+    spoil(file);
+    Log::TakeCaptured();
+    PrefStore s(file);
+    const std::string log = Log::TakeCaptured();
+    EXPECT_EQ(s.GetInt("MaxLevel"), 48) << log;
+    EXPECT_EQ(s.GetString("level199"), std::string(100, 'p'));
+    EXPECT_NE(log.find("restored from its last good copy"), std::string::npos) << log;
+    EXPECT_NE(log.find("what was saved after it is lost"), std::string::npos) << log;
+    EXPECT_FALSE(s.setAsidePath().empty());
+    EXPECT_TRUE(fs::exists(s.setAsidePath()));
+  }
+}
+
+// A bit flipped in the write-ahead log: SQLite drops every change from that frame on without a
+// word; the store says what it lost and keeps the damaged log for inspection.
+TEST_F(PrefsTest, ADamagedWriteAheadLogIsReportedWithWhatIsLost) {
+  const std::string crash = dir + "/crashed";
+  fs::create_directories(crash);
+  {
+    PrefStore s(file);
+    for (int i = 0; i < 30; ++i) {
+      s.SetInt("k" + std::to_string(i), i);
+      s.Save();
+    }
+    // The files as a crash right now would leave them: the log still holds the changes.
+    for (const char* sfx : {"", "-wal"}) fs::copy_file(file + sfx, crash + "/prefs.sqlite3" + sfx);
+  }
+  const std::string wal = crash + "/prefs.sqlite3-wal";
+  ASSERT_GT(fs::file_size(wal), 32u + 10 * (24 + 4096));
+  {
+    std::fstream f(wal, std::ios::in | std::ios::out | std::ios::binary);
+    const std::streamoff at = 32 + 5 * (24 + 4096) + 24 + 100;  // in the page of the sixth frame
+    f.seekg(at);
+    char c = 0;
+    f.get(c);
+    f.seekp(at);
+    f.put(char(c ^ 0x10));
+  }
+  Log::TakeCaptured();
+  PrefStore s(crash + "/prefs.sqlite3");
+  const std::string log = Log::TakeCaptured();
+  EXPECT_NE(log.find("write-ahead log is damaged"), std::string::npos) << log;
+  EXPECT_NE(log.find("saved changes"), std::string::npos) << log;
+  bool kept = false;
+  for (const auto& e : fs::directory_iterator(crash)) kept = kept || e.path().string().find("-wal.damaged-") != std::string::npos;
+  EXPECT_TRUE(kept);
+  // A sound log after a crash says nothing.
+  const std::string sound = dir + "/sound";
+  fs::create_directories(sound);
+  {
+    PrefStore t(file);
+    t.SetInt("x", 1);
+    t.Save();
+    for (const char* sfx : {"", "-wal"}) fs::copy_file(file + sfx, sound + "/prefs.sqlite3" + sfx);
+  }
+  Log::TakeCaptured();
+  PrefStore u(sound + "/prefs.sqlite3");
+  EXPECT_EQ(Log::TakeCaptured().find("write-ahead log"), std::string::npos);
+  EXPECT_EQ(u.GetInt("x"), 1);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -128,6 +129,7 @@ TEST_F(BrivoHostTest, ADamagedLedgerNeverOverwritesTheShownBalance) {
   ASSERT_FLOAT_EQ(BrivoSDK::GetCash(), 1.9f);
   const std::string user = Bridge::GetBrivoUserId();
   eng->host().Unregister(host::BrivoHost::kClassName);  // closes the ledger
+  std::filesystem::remove(eng->saveDir() + "/ledger.sqlite3.good");  // no copy to go back to
   {
     std::fstream f(eng->saveDir() + "/ledger.sqlite3", std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(4096 * 2);

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
+#include "engine/Log.h"
 #include "engine/SqlDb.h"
 #include "host/BrivoService.h"
 #include "tests/common/EngineFixture.h"
@@ -194,6 +196,7 @@ TEST_F(Ledger, APartlyDamagedLedgerIsLeftAloneAndNeverReplacedByANewAccount) {
     }
     const int64_t page = RootPage(path, table);
     ASSERT_GT(page, 1);
+    std::filesystem::remove(path + ".good");  // no copy to go back to
     DamagePage(path, page);
     std::ifstream in(path, std::ios::binary);
     const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -219,10 +222,89 @@ TEST_F(Ledger, RecordsWithoutAnAccountAreRefused) {
     auto db = engine::SqlDb::Open(dir + "/ledger.sqlite3", "test ledger");
     ASSERT_TRUE(db && db->Exec("DELETE FROM account"));
   }
+  std::filesystem::remove(dir + "/ledger.sqlite3.good");  // no copy to go back to
   auto s = Open();
   EXPECT_FALSE(s->ok());
   EXPECT_EQ(s->userId(), "");
 }
+
+// A ledger that once held an account is never replaced by a new one, and a damaged one is put
+// back from its last good copy: what the copy holds is kept, what came after it is lost and said
+// so, and the damaged file is kept beside it. Without a copy the service stays down and the file
+// is left exactly as it is.
+struct DamageCase {
+  const char* name;
+  std::function<void(const std::string& path)> damage;
+};
+
+class DamagedLedger : public Ledger, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedLedger, IsRestoredFromItsLastGoodCopyOrElseLeftAlone) {
+  const std::string path = dir + "/ledger.sqlite3";
+  std::string user;
+  {
+    auto s = Open();
+    for (int i = 0; i < 19; ++i) Pay(*s, 61);
+    user = s->userId();
+  }
+  {
+    auto s = Open();  // a clean start: its copy holds the 19 credits
+    for (int i = 0; i < 3; ++i) Pay(*s, 61);
+  }
+  engine::Log::SetCapture(true);
+  for (bool withCopy : {false, true}) {
+    SCOPED_TRACE(withCopy ? "with its copy" : "without a copy");
+    std::filesystem::copy_file(path + ".good", dir + "/kept.good", std::filesystem::copy_options::overwrite_existing);
+    if (!withCopy) std::filesystem::remove(path + ".good");
+    GetParam().damage(path);
+    const bool existed = std::filesystem::exists(path);
+    const auto size = existed ? std::filesystem::file_size(path) : 0;
+    engine::Log::TakeCaptured();
+    auto s = Open();
+    const std::string log = engine::Log::TakeCaptured();
+    if (!withCopy) {
+      EXPECT_FALSE(s->ok());
+      EXPECT_EQ(s->userId(), "") << "no new account";
+      EXPECT_NE(log.find("the service stays unavailable"), std::string::npos) << log;
+      EXPECT_EQ(std::filesystem::exists(path), existed) << "left alone";
+      if (existed) {
+        EXPECT_EQ(std::filesystem::file_size(path), size);
+      }
+      s.reset();
+      std::filesystem::copy_file(dir + "/kept.good", path + ".good");
+      std::filesystem::remove(path);  // as damaged again, for the round with the copy
+      {
+        std::error_code ec;
+        std::filesystem::copy_file(dir + "/kept.good", path, ec);
+      }
+      continue;
+    }
+    ASSERT_TRUE(s->ok()) << log;
+    EXPECT_EQ(s->userId(), user);
+    EXPECT_EQ(s->CashMicros(), 1'900'000) << "what the copy held";
+    EXPECT_NE(log.find("restored from its last good copy"), std::string::npos) << log;
+    EXPECT_NE(log.find("credits after it are lost"), std::string::npos) << log;
+  }
+  engine::Log::SetCapture(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DamagedLedger,
+    ::testing::Values(
+        DamageCase{"a_page_of_garbage", [](const std::string& p) { DamagePage(p, RootPage(p, "credits")); }},
+        DamageCase{"cut_to_nothing", [](const std::string& p) { std::filesystem::resize_file(p, 0); }},
+        DamageCase{"gone", [](const std::string& p) { std::filesystem::remove(p); }},
+        DamageCase{"its_account_lost",
+                   [](const std::string& p) {
+                     auto db = engine::SqlDb::Open(p, "test ledger");
+                     ASSERT_TRUE(db && db->Exec("DELETE FROM account"));
+                   }},
+        DamageCase{"another_accounts_ledger",
+                   [](const std::string& p) {
+                     auto db = engine::SqlDb::Open(p, "test ledger");
+                     ASSERT_TRUE(db && db->Exec("UPDATE account SET user_id = 'BV0000000000'"));
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
@@ -321,6 +403,42 @@ TEST_F(Ledger, APipeAtTheLedgerPathLeavesTheServiceDownWithoutWaiting) {
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+}  // namespace
+
+namespace {
+
+// One flipped bit in the ledger's write-ahead log used to drop every credit since the last
+// checkpoint without a word: it is said, with what is dropped, and the log is kept.
+TEST_F(Ledger, ADamagedWriteAheadLogIsReportedWithTheCreditsItDrops) {
+  const std::string crash = dir + "/crashed";
+  std::filesystem::create_directories(crash);
+  {
+    auto s = Open();
+    for (int i = 0; i < 12; ++i) Pay(*s, 61);
+    // The files as a crash right now would leave them.
+    for (const char* sfx : {"", "-wal"})
+      std::filesystem::copy_file(dir + "/ledger.sqlite3" + sfx, crash + "/ledger.sqlite3" + sfx);
+  }
+  const std::string wal = crash + "/ledger.sqlite3-wal";
+  ASSERT_GT(std::filesystem::file_size(wal), 32u + 8 * (24 + 4096));
+  {
+    std::fstream f(wal, std::ios::in | std::ios::out | std::ios::binary);
+    const std::streamoff at = 32 + 3 * (24 + 4096) + 24 + 300;
+    f.seekg(at);
+    char c = 0;
+    f.get(c);
+    f.seekp(at);
+    f.put(char(c ^ 0x01));
+  }
+  engine::Log::SetCapture(true);
+  engine::Log::TakeCaptured();
+  BrivoService s(crash + "/ledger.sqlite3", {}, [this] { return nowMs; });
+  const std::string log = engine::Log::TakeCaptured();
+  engine::Log::SetCapture(false);
+  EXPECT_NE(log.find("write-ahead log is damaged"), std::string::npos) << log;
+  EXPECT_NE(log.find("are dropped"), std::string::npos) << log;
 }
 
 }  // namespace
