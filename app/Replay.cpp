@@ -1,6 +1,8 @@
 #include "app/Replay.h"
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -10,6 +12,7 @@
 #include "app/Wiring.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/Log.h"
 #include "engine/SaveSnapshot.h"
 #include "engine/SceneManager.h"
 #include "engine/Settings.h"
@@ -34,6 +37,37 @@ class LogFeeder : public engine::InputFeeder {
   engine::Engine& engine_;
   const std::vector<SessionLog::Event>& events_;
   size_t next_ = 0;
+};
+
+// A setting or variable that names a place on disk ("download.cache_dir", "clock.state_file",
+// KNIFE_DOWNLOAD_CACHE_DIR): a replay keeps everything in its scratch folder, so the log's value
+// is never used; the game's default (inside the save directory, here the scratch folder) is.
+bool NamesAPath(std::string key) {
+  for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* end : {"_dir", "_file", "_path", ".dir", ".file", ".path", "_folder"})
+    if (key.size() >= std::strlen(end) && key.compare(key.size() - std::strlen(end), std::string::npos, end) == 0)
+      return true;
+  return false;
+}
+
+// A replay stopped by a signal ends its frames at once, so its scratch folder goes with the rest
+// of it; the signal is then raised again for the caller to see.
+volatile std::sig_atomic_t g_stopSignal = 0;
+void OnStopSignal(int sig) { g_stopSignal = sig; }
+
+struct StopOnSignal {
+  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous[3];
+  StopOnSignal() {
+    g_stopSignal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &previous[i]);
+  }
+  ~StopOnSignal() {
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+  }
 };
 
 }  // namespace
@@ -65,6 +99,17 @@ bool PlayLog(const SessionLog& log, const Options& opt, const PlayHooks& hooks, 
     }
   }
 
+  for (auto it = values.begin(); it != values.end();) {
+    if (NamesAPath(it->first)) {
+      engine::Log::warn("replay: the log's setting", it->first, "names a place on disk; the replay keeps to its scratch folder");
+      it = values.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = env.begin(); it != env.end();) it = NamesAPath(it->first) ? env.erase(it) : std::next(it);
+
+  StopOnSignal stopOnSignal;
   ScratchDir scratch("replay");
   if (scratch.path.empty()) {
     *error = "cannot make a scratch save directory";
@@ -103,7 +148,7 @@ bool PlayLog(const SessionLog& log, const Options& opt, const PlayHooks& hooks, 
     app::StartRun(eng, none);
     eng.input().AddFeeder(std::make_unique<LogFeeder>(eng, log.events));
     if (hooks.started) hooks.started(eng);
-    for (int64_t i = 0; i < log.frames; ++i) eng.Step();
+    for (int64_t i = 0; i < log.frames && !g_stopSignal; ++i) eng.Step();
     result->simSeconds = double(log.frames) * cfg.fixedDt;
     result->digest = eng.digest().hex();
     result->match = result->digest == log.digest;
@@ -118,6 +163,11 @@ bool PlayLog(const SessionLog& log, const Options& opt, const PlayHooks& hooks, 
     if (hooks.finished) hooks.finished(eng);
   }
   RemoveSessionClock();
+  if (g_stopSignal) {
+    *error = "stopped by signal " + std::to_string(int(g_stopSignal));
+    result->stoppedBySignal = int(g_stopSignal);
+    return false;
+  }
   result->wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
   return true;
 }
@@ -130,7 +180,15 @@ int Replay(const Options& opt) {
     return 2;
   }
   PlayResult r;
-  if (!PlayLog(log, opt, {}, &r, &err)) {
+  const bool played = PlayLog(log, opt, {}, &r, &err);
+  if (r.stoppedBySignal) {
+    // The scratch folder is gone by now; end as the signal would have ended us.
+    std::fprintf(stderr, "knife: replay: %s\n", err.c_str());
+    std::signal(r.stoppedBySignal, SIG_DFL);
+    std::raise(r.stoppedBySignal);
+    return 128 + r.stoppedBySignal;
+  }
+  if (!played) {
     std::fprintf(stderr, "knife: replay: %s\n", err.c_str());
     return 2;
   }

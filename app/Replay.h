@@ -17,6 +17,7 @@ struct PlayResult {
   bool match = false;
   int64_t firstDifferentCheckpoint = -1;  // frame of the first checkpoint that differs
   double simSeconds = 0, wallSeconds = 0;
+  int stoppedBySignal = 0;  // the replay was cut short by this signal (its scratch folder removed)
 };
 
 struct PlayHooks {

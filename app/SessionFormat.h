@@ -1,6 +1,7 @@
 #pragma once
 // What the session log's writer, reader, replay and check share: the names of the save files a log
 // carries, how a secret is kept (a fingerprint), how an input event is spelled, and scratch folders.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,9 @@ bool ParseInt(const std::string& s, int64_t* out);
 std::string ClockPath(const engine::Settings& s, const std::string& saveDir);
 
 // A folder of its own under the temporary folder, removed with its contents when it goes.
+// The largest session log read.
+constexpr int64_t kMaxLogBytes = int64_t(256) << 20;
+
 struct ScratchDir {
   explicit ScratchDir(const char* what);
   ~ScratchDir();

@@ -9,7 +9,9 @@
 #include "app/SessionFormat.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/FileUtil.h"
 #include "engine/Md5.h"
+#include "engine/SessionDigest.h"
 #include "engine/SaveSnapshot.h"
 
 namespace app {
@@ -24,11 +26,11 @@ bool LoadSessionLog(const std::string& path, SessionLog* out, std::string* error
     engine::Log::warn("session log", *error);
     return false;
   };
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("cannot be read");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
+  // A log is outside input: a regular file of a bounded size (a pipe or a device is refused).
+  std::string why;
+  auto read = engine::FileUtil::ReadText(path, kMaxLogBytes, &why);
+  if (!read) return fail("cannot be read (" + why + ")");
+  const std::string text = std::move(*read);
 
   // The end record is the last line; everything before it is what its checksum covers.
   size_t endAt = text.rfind("\nend ");
@@ -51,6 +53,21 @@ bool LoadSessionLog(const std::string& path, SessionLog* out, std::string* error
   }
   if (engine::Md5::Hex(body) != bodyMd5) return fail("the log is damaged (its contents do not match its checksum)");
   if (log.frames < 0) return fail("the end record is damaged");
+  // The frames a log may claim are those its own checkpoints vouch for: one every
+  // `checkpointEvery` frames of the recording, so a run of N frames carries N / 600 of them. A
+  // log that claims more frames than that would replay for as long as it likes.
+  {
+    const int64_t every = engine::SessionDigest{}.checkpointEvery;
+    int64_t last = -1;
+    for (const auto& cp : log.checkpoints) {
+      if (cp.first <= last) return fail("the end record is damaged (its checkpoints are out of order)");
+      last = cp.first;
+    }
+    const int64_t vouched = (last + 1) + 2 * every;
+    if (log.frames > vouched)
+      return fail("the end record claims " + std::to_string(log.frames) + " frames, but its checkpoints cover only " +
+                  std::to_string(last + 1));
+  }
 
   std::istringstream lines(body);
   std::string line;

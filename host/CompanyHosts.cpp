@@ -1,6 +1,7 @@
 #include "host/CompanyHosts.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,6 +84,33 @@ void EventLog::Append(const std::string& cls, const std::string& method, const e
   tornLine_ = false;
   if (failing_) engine::Log::warn("company hosts: appending to", path_, "works again");
   failing_ = false;
+  RollIfFull();
+}
+
+void EventLog::RollIfFull() {
+  // The record rolls over at its size limit: the full file becomes the one older generation
+  // (replacing the one before it) and a new file starts, so the record of a long-lived install
+  // holds the latest calls and never grows without end.
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || st.st_size < kRollBytes) return;
+  const std::string older = OlderPath(path_);
+  if (::rename(path_.c_str(), older.c_str()) != 0) {
+    if (!failing_) engine::Log::warn("company hosts: cannot roll", path_, std::strerror(errno));
+    return;
+  }
+  int fresh = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fresh < 0) {
+    engine::Log::error("company hosts: cannot start a new", path_, std::strerror(errno), "- still appending to", older);
+    ::rename(older.c_str(), path_.c_str());
+    return;
+  }
+  ::close(fd_);
+  fd_ = fresh;
+}
+
+std::string EventLog::OlderPath(const std::string& path) {
+  const size_t dot = path.rfind(".jsonl");
+  return dot == std::string::npos ? path + ".1" : path.substr(0, dot) + ".1.jsonl";
 }
 
 engine::HostResult RecordingHost::Call(const std::string& method, const engine::HostArgs& args) {

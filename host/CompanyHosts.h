@@ -26,11 +26,16 @@ class EventLog {
   void Append(const std::string& cls, const std::string& method, const engine::HostArgs& args,
               const std::set<size_t>& redacted = {});
   const std::string& path() const { return path_; }
+  // The record rolls over past this size: events.jsonl becomes events.1.jsonl (the one older
+  // generation kept) and a new events.jsonl starts.
+  static constexpr int64_t kRollBytes = int64_t(1) << 20;
+  static std::string OlderPath(const std::string& path);
   // One line as JSON text (what Append writes, without the newline).
   static std::string Line(const std::string& cls, const std::string& method, const engine::HostArgs& args,
                           const std::set<size_t>& redacted = {});
 
  private:
+  void RollIfFull();
   std::string path_;
   int fd_ = -1;
   bool tornLine_ = false;  // the file does not end with a whole line

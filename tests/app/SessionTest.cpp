@@ -2,7 +2,9 @@
 // player or an operator would run them, each in a process of its own (a run's game state is the
 // process's, as on a phone).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,7 +13,11 @@
 #include <sstream>
 #include <string>
 
+#include "app/Replay.h"
+#include "app/Session.h"
+#include "engine/Engine.h"
 #include "engine/Md5.h"
+#include "engine/Settings.h"
 #include "engine/SqlDb.h"
 #include "tests/common/EngineFixture.h"
 
@@ -223,6 +229,76 @@ TEST_F(SessionTest, VerifyFindsEveryEditOfTheSessionsCredits) {
     EXPECT_EQ(r.code, 1) << e.name << ": " << r.out;
     EXPECT_EQ(Field(r.out, "verify", "mismatches"), "1") << e.name << ": " << r.out;
     EXPECT_NE(r.out.find("verify: mismatch: credit seq=" + seq + " "), std::string::npos) << e.name << ": " << r.out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A session log is outside input. A crafted one used to make a replay write where its settings
+// pointed, replay for as long as its end record claimed, and leave its scratch folder behind when
+// interrupted: a replay writes nothing outside its scratch folder, runs no longer than its own
+// checkpoints vouch for, and removes its scratch folder however it ends.
+TEST_F(SessionTest, AReplayKeepsToItsScratchFolderAndToTheFramesItsLogVouchesFor) {
+  ASSERT_EQ(Record(1).code, 0);
+  const std::string good = ReadAll(log);
+  const std::string outside = dir + "/outside";
+  {
+    std::string crafted = good;
+    const std::string at = "\"settings\":{";
+    crafted.insert(crafted.find(at) + at.size(), "\"download.cache_dir\":\"" + outside + "\",\"clock.state_file\":\"" +
+                                                      outside + "/clock.json\",");
+    WriteAll(log, Resign(crafted));
+    app::SessionLog parsed;
+    std::string err;
+    ASSERT_TRUE(app::LoadSessionLog(log, &parsed, &err)) << err;
+    std::string cacheDir, saveDir;
+    app::PlayHooks hooks;
+    hooks.started = [&](engine::Engine& e) {
+      cacheDir = e.settings().GetString("download.cache_dir", "<default>");
+      saveDir = e.saveDir();
+    };
+    app::PlayResult result;
+    ASSERT_TRUE(app::PlayLog(parsed, {}, hooks, &result, &err)) << err;
+    EXPECT_TRUE(result.match) << "the settings dropped are not what the game's play depends on";
+    EXPECT_EQ(cacheDir, "<default>");
+    EXPECT_EQ(saveDir.find(dir), std::string::npos) << saveDir;
+    EXPECT_FALSE(fs::exists(outside));
+  }
+  {
+    // Far more frames than the log's checkpoints vouch for: refused, at once.
+    WriteAll(log, std::regex_replace(good, std::regex("\"frames\":[0-9]+"), "\"frames\":1000000000000"));
+    Ran r = Knife("--replay " + log);
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find("claims 1000000000000 frames"), std::string::npos) << r.out;
+  }
+  {
+    // Interrupted halfway: the scratch folder goes with the replay.
+    ASSERT_EQ(Record(12).code, 0);
+    const std::string tmp = dir + "/tmp";
+    fs::create_directories(tmp);
+    const std::string cmd = "TMPDIR=" + tmp + " exec " + std::string(KNIFE_BINARY_DIR) + "/knife --headless --quiet --replay " +
+                            log + " >/dev/null 2>&1";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    auto scratchDirs = [&] {
+      int n = 0;
+      for (const auto& e : fs::directory_iterator(tmp)) n += e.path().filename().string().rfind("knife-replay-", 0) == 0;
+      return n;
+    };
+    for (int i = 0; i < 2000 && scratchDirs() == 0; ++i) usleep(5000);
+    ASSERT_EQ(scratchDirs(), 1) << "the replay never made its scratch folder";
+    usleep(100000);
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+    EXPECT_EQ(scratchDirs(), 0) << "the scratch folder was left behind";
   }
 }
 
