@@ -509,6 +509,8 @@ PrefStore::PrefStore(const std::string& path) : impl_(std::make_unique<Impl>()) 
 PrefStore::~PrefStore() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->CommitLocked(/*now=*/true);
+  // A clean stop renews the last good copy: a store damaged before the next start loses nothing.
+  if (impl_->dirty.empty() && !impl_->clearAll) impl_->WriteCopy();
 }
 
 void PrefStore::SetInt(const std::string& key, int32_t v) {

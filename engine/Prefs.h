@@ -4,8 +4,11 @@
 // (so a crash loses nothing older than the current frame); Save() commits at once. The file is
 // `prefs.sqlite3` in the save directory with one table
 //   prefs(key TEXT PRIMARY KEY, kind TEXT, value)   -- kind 'int', 'float' or 'string'.
-// A store SQLite reports as corrupt or not a database is reported, moved aside (never wiped) and a
-// fresh one is started. A store that cannot be opened or written for any other reason (a full
+// A store SQLite reports as corrupt or not a database (or an empty file where a store with a copy
+// was) is reported and moved aside (never wiped), and its last good copy `prefs.sqlite3.good` is
+// put in its place (an empty store only when there is no copy). The copy is an online backup
+// written at every clean start and stop and every few minutes of play. A damaged write-ahead log
+// is reported with what SQLite drops from it, and kept. A store that cannot be opened or written for any other reason (a full
 // disk, an I/O error) is left untouched: the run reads what it holds, keeps its changes in memory,
 // says so, and writes them once the store can be written again.
 #include <cstdint>

@@ -259,7 +259,6 @@ bool BrivoService::RestoreCopy(const std::string& why) {
 void BrivoService::WriteCopy() {
   if (db_ && path_ != ":memory:" && db_->WriteCopy(path_)) {
     lastCopy_ = std::chrono::steady_clock::now();
-    creditsSinceCopy_ = 0;
   }
 }
 
@@ -472,10 +471,9 @@ std::string BrivoService::Settle(int64_t seq, bool outage) {
   // The kept balances move with the credit just committed.
   if (cash_ && kind == 4) *cash_ += amount;
   if (coins_ && kind == 5) *coins_ += amount;
-  // The last good copy is renewed every few minutes of play, and after every few credits, so a
-  // restore loses little.
-  if (++creditsSinceCopy_ >= kCreditsPerCopy || std::chrono::steady_clock::now() - lastCopy_ > std::chrono::minutes(3))
-    WriteCopy();
+  // The last good copy follows every settled event: a ledger restored from it has lost nothing
+  // that was answered (a ledger is small, and its copy a page-by-page backup).
+  WriteCopy();
   if (onSettled) onSettled(seq, event, answer);
   return answer;
 }
@@ -555,6 +553,7 @@ std::string BrivoService::Redeem(int goodId, int costType) {
     return "0";
   }
   ForgetBalances();
+  WriteCopy();
   return "1";
 }
 
@@ -583,6 +582,7 @@ std::string BrivoService::Consume(const std::string& orderId, const std::string&
     return "0";
   }
   ForgetBalances();
+  WriteCopy();
   return "1";
 }
 

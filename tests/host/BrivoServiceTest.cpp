@@ -229,8 +229,8 @@ TEST_F(Ledger, RecordsWithoutAnAccountAreRefused) {
 }
 
 // A ledger that once held an account is never replaced by a new one, and a damaged one is put
-// back from its last good copy: what the copy holds is kept, what came after it is lost and said
-// so, and the damaged file is kept beside it. Without a copy the service stays down and the file
+// back from its last good copy, which follows every settled event: nothing answered is lost, the
+// restore is said, and the damaged file is kept beside it. Without a copy the service stays down and the file
 // is left exactly as it is.
 struct DamageCase {
   const char* name;
@@ -248,7 +248,7 @@ TEST_P(DamagedLedger, IsRestoredFromItsLastGoodCopyOrElseLeftAlone) {
     user = s->userId();
   }
   {
-    auto s = Open();  // a clean start: its copy holds the 19 credits
+    auto s = Open();  // the copy follows every settled event: it holds all 22 credits
     for (int i = 0; i < 3; ++i) Pay(*s, 61);
   }
   engine::Log::SetCapture(true);
@@ -281,7 +281,7 @@ TEST_P(DamagedLedger, IsRestoredFromItsLastGoodCopyOrElseLeftAlone) {
     }
     ASSERT_TRUE(s->ok()) << log;
     EXPECT_EQ(s->userId(), user);
-    EXPECT_EQ(s->CashMicros(), 1'900'000) << "what the copy held";
+    EXPECT_EQ(s->CashMicros(), 2'200'000) << "what the copy held";
     EXPECT_NE(log.find("restored from its last good copy"), std::string::npos) << log;
     EXPECT_NE(log.find("credits after it are lost"), std::string::npos) << log;
   }

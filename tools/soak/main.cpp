@@ -17,13 +17,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cashout/BrivoSDK.h"
+#include "core/AutoPlayer.h"
+#include "core/GameManager.h"
+#include "core/GamePlayManager.h"
+#include "core/Circle.h"
+#include "engine/Clock.h"
+#include "engine/SceneManager.h"
+#include "engine/UI.h"
+#include "luckydraw/LDData.h"
+#include "luckydraw/LuckyDrawBot.h"
+#include "luckydraw/LuckyDrawMenu.h"
+#include "rewards/DailyRewardCtrl.h"
+#include "rewards/RewardCtrl.h"
+#include "scenes/GameScene.h"
+#include "scenes/LuckyDrawScene.h"
+#include "services/GameMain.h"
+#include "shell/CanvasHelper.h"
 #include "cashout/CompanySDKInterfacesBrivo.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -408,8 +426,432 @@ Figures Ledgers(int tries, const std::string& root) {
   return f;
 }
 
+// ------------------------------------------------------------------------------------ money loops
+
+// A day of its own for every run: the tamper-proof clock the day rules read moves `days` days on,
+// so each run starts a new lucky-draw and reward day (the service's day moves with brivo.day_offset).
+void ShiftDays(int days) {
+  engine::SafeClock::Sources src;
+  const auto t0 = std::chrono::steady_clock::now();
+  const engine::DateTime start = engine::DateTime::Now().AddSeconds(double(days) * 25 * 3600);
+  src.device = [start, t0] {
+    return start.AddSeconds(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  };
+  src.monotonic = [t0] { return 1000 + std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
+  src.bootId = [] { return std::string("soak"); };
+  engine::SafeClock::SetGlobal(std::make_shared<engine::SafeClock>("", src));
+}
+
+// An integer of a store on disk, read as another process sees it (-1: absent or unreadable).
+int64_t PrefOnDisk(const std::string& dir, const std::string& key) {
+  auto db = engine::SqlDb::Open(dir + "/prefs.sqlite3", "soak prefs");
+  if (!db) return -1;
+  engine::SqlStmt st(db.get(), "SELECT value FROM prefs WHERE key = ?");
+  return st && st.Bind(1, key).Row() ? st.Int(0) : -1;
+}
+std::string PrefTextOnDisk(const std::string& dir, const std::string& key) {
+  auto db = engine::SqlDb::Open(dir + "/prefs.sqlite3", "soak prefs");
+  if (!db) return "";
+  engine::SqlStmt st(db.get(), "SELECT value FROM prefs WHERE key = ?");
+  return st && st.Bind(1, key).Row() ? st.Text(0) : "";
+}
+
+// Ledger rows of events lo..hi by event: taken (settled or still pending, which the next start
+// settles) and not taken (answered "no data": nothing credited).
+std::map<int, long> TakenRows(const std::string& dir, int lo, int hi) {
+  std::map<int, long> out;
+  auto db = engine::SqlDb::Open(dir + "/ledger.sqlite3", "soak ledger");
+  if (!db) return out;
+  engine::SqlStmt st(db.get(), "SELECT event, COUNT(*) FROM credits WHERE event BETWEEN ? AND ? AND "
+                               "(answer IS NULL OR answer != '0,-10001') GROUP BY event");
+  st.Bind(1, lo).Bind(2, hi);
+  while (st.Row()) out[int(st.Int(0))] = st.Int(1);
+  return out;
+}
+
+// A child killed at a random moment of `wallSeconds`; false when it ended otherwise.
+bool KillWithin(pid_t pid, std::mt19937& rng, int minMs, int maxMs) {
+  usleep(useconds_t(std::uniform_int_distribution<int>(minMs, maxMs)(rng)) * 1000);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+engine::EngineConfig MoneyConfig(const std::string& dir, uint64_t seed, bool realTime) {
+  engine::EngineConfig cfg = Config(dir, seed);
+  cfg.paceToRealTime = realTime;
+  return cfg;
+}
+
+// The lucky draw with the service slow (every prize still in flight when the kill comes), a new
+// day each run. Afterwards every grant the game counted must be exactly one event the service
+// received: counted and never received is a prize used up unpaid, received and not counted one
+// the game could offer and pay again.
+[[noreturn]] void LuckyDrawUntilKilled(const std::string& dir, int run) {
+  engine::Log::SetQuiet(true);
+  {
+    ShiftDays(run);
+    engine::Engine e(MoneyConfig(dir, uint64_t(run) + 1, false));
+    e.settings().Set("channel.mode", "money");
+    e.settings().Set("brivo.latency_seconds", "1000");
+    e.settings().Set("brivo.day_offset", std::to_string(run));
+    e.settings().Set("remote_ids.url", "");
+    host::RegisterAll(e);
+    scenes::RegisterLuckyDrawScene();
+    GameMain::IsCommonUser = false;
+    engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
+    e.RunFrames(1);
+    LuckyDrawMenu::sDeafultPage = int(run % 3);
+    e.scenes().LoadSceneNow("LuckyDrawScene");
+    LuckyDrawBot::Start(e);
+    for (;;) {
+      e.Step();
+      usleep(500);  // about a player's pace: a kill lands mid-spin as often as between
+    }
+  }
+}
+
+Figures LuckyDrawKills(int tries, const std::string& root) {
+  Figures f;
+  f.name = "luckydraw-kill";
+  const std::string dir = root + "/luckydraw-kills";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::mt19937 rng(20261226);
+  long inFlight = 0, wrongPayouts = 0;
+  for (int k = 0; k < tries; ++k) {
+    ++f.tries;
+    pid_t pid = fork();
+    if (pid == 0) LuckyDrawUntilKilled(dir, k);
+    if (!KillWithin(pid, rng, 400, 3000)) ++f.crashes;
+  }
+  // A last start settles what the runs left pending, at the prizes' own payouts.
+  {
+    ShiftDays(tries);
+    engine::Engine e(Config(dir, 7));
+    e.settings().Set("brivo.day_offset", std::to_string(tries));
+    host::RegisterAll(e);
+    e.RunFrames(2);
+    auto& service = host::BrivoHost::Current()->service();
+    long wrong = 0;
+    for (const auto& row : service.Credits()) {
+      if (row.event < 19 || row.event > 59 || row.answer.empty() || row.answer[0] != '1') continue;
+      const auto* p = service.GetPayout(row.event);
+      if (!p) continue;
+      const int64_t due = p->kind == 4 ? std::llround(p->amount * service.country().dollarRate * 1e6) : std::llround(p->amount);
+      if (p->kind != row.kind || due != row.amount) ++wrong;  // settled at another table's payout
+    }
+    wrongPayouts = wrong;
+    f.more = "wrong_payouts=" + std::to_string(wrong);
+  }
+  const auto taken = TakenRows(dir, 19, 59);
+  long counted = 0, received = 0;
+  for (int id = 19; id <= 59; ++id) {
+    const long life = std::max<int64_t>(0, PrefOnDisk(dir, "ld_life_rewardpool_count" + std::to_string(id)));
+    const long rows = taken.count(id) ? taken.at(id) : 0;
+    counted += life;
+    received += rows;
+    if (life > rows) f.lost += life - rows;           // used up unpaid
+    if (rows > life) f.paidTwice += rows - life;      // paid and still offered
+  }
+  inFlight = received;
+  f.survivors = f.tries - f.crashes;
+  f.more = "prizes_counted=" + std::to_string(counted) + " events_received=" + std::to_string(inFlight) +
+           " latency_s=1000 used_up_unpaid=" + std::to_string(f.lost) + " " + f.more;
+  if (received == 0) f.survivors = 0;  // no prize was ever in flight: the loop tested nothing
+  if (wrongPayouts > 0) f.survivors = 0;  // a prize settled at another payout than its row's
+  return f;
+}
+
+// Stages in money mode at the player's pace, each run killed in the 2.5 s between a stage's
+// money going out and the next stage (where the clear used to be recorded). A stage whose first
+// clear is paid in two runs was paid twice.
+[[noreturn]] void StagesUntilKilled(const std::string& dir, const std::string& journalPath, int run) {
+  engine::Log::SetQuiet(true);
+  {
+    ShiftDays(run);
+    engine::Engine e(MoneyConfig(dir, uint64_t(run) + 11, true));
+    e.settings().Set("channel.mode", "money");
+    e.settings().Set("brivo.latency_seconds", "0.05");
+    e.settings().Set("brivo.day_offset", std::to_string(run));
+    e.settings().Set("remote_ids.url", "");
+    testutil::Journal journal(journalPath);
+    host::RegisterAll(e);
+    RewardCtrl::stageMoneyObserver = [&](bool done, const std::vector<int>&, int, const std::vector<int>& events) {
+      if (!done || events.empty()) return;
+      const Circle* c = GamePlayManager::instance ? GamePlayManager::instance->currentCircle.get() : nullptr;
+      journal.Line("P " + std::to_string(GameManager::Stage()) + " " + std::to_string(c && c->rewardType == 1 ? 1 : 0) +
+                   " " + std::to_string(events.size()));
+    };
+    GameMain::IsCommonUser = false;
+    engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
+    scenes::RegisterGameScene();
+    e.RunSeconds(0.3);
+    core::AutoplayOptions o;
+    o.stages = 100000;
+    o.maxSimSeconds = 1e9;
+    for (;;) {
+      core::RunAutoplay(e, o);
+      e.scenes().LoadSceneNow("GameScene");
+    }
+  }
+}
+
+Figures StageKills(int tries, const std::string& root) {
+  Figures f;
+  f.name = "stage-kill";
+  const std::string dir = root + "/stage-kills";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string journalPath = dir + "/journal.txt";
+  std::mt19937 rng(20261227);
+  auto lines = [&] {
+    std::vector<std::string> out;
+    std::ifstream in(journalPath);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+  };
+  long aimed = 0;
+  for (int k = 0; k < tries; ++k) {
+    ++f.tries;
+    const size_t before = lines().size();
+    pid_t pid = fork();
+    if (pid == 0) StagesUntilKilled(dir, journalPath, k);
+    // Waits for a stage's money to go out, then kills within the 2.5 s that follow.
+    bool seen = false;
+    for (int w = 0; w < 6000 && !seen; ++w) {
+      seen = lines().size() > before;
+      if (!seen) usleep(5000);
+    }
+    aimed += seen;
+    if (!KillWithin(pid, rng, 0, 2400)) ++f.crashes;
+  }
+  std::map<int, int> firstClears;
+  int highest = 0;
+  for (const auto& l : lines()) {
+    std::istringstream ls(l);
+    std::string kind;
+    int stage = 0, first = 0;
+    if (ls >> kind >> stage >> first && kind == "P" && first == 1) {
+      ++firstClears[stage];
+      highest = std::max(highest, stage);
+    }
+  }
+  for (const auto& [stage, n] : firstClears) f.paidTwice += n - 1;
+  const int64_t cleared = PrefOnDisk(dir, "MaxLevel");
+  const long progressLost = cleared < highest ? highest - cleared : 0;
+  f.lost += progressLost;
+  f.survivors = f.tries - f.crashes - (aimed < f.tries ? f.tries - aimed : 0);
+  f.more = "kills_after_a_clear=" + std::to_string(aimed) + " first_clears=" + std::to_string(firstClears.size()) +
+           " first_clears_paid_twice=" + std::to_string(f.paidTwice) + " highest_first_clear=" + std::to_string(highest) +
+           " MaxLevel_on_disk=" + std::to_string(cleared) + " progress_lost=" + std::to_string(progressLost);
+  return f;
+}
+
+// The daily reward panel claiming every lit cell with the service slow, killed at a random moment:
+// every claim the store holds must be one event the service received, and no event may leave its
+// cell claimable (the next start would pay it again).
+[[noreturn]] void DailyUntilKilled(const std::string& dir, const std::string& journalPath, int run) {
+  engine::Log::SetQuiet(true);
+  {
+    ShiftDays(run);
+    engine::Engine e(MoneyConfig(dir, uint64_t(run) + 21, false));
+    e.settings().Set("brivo.latency_seconds", "1000");
+    e.settings().Set("brivo.day_offset", std::to_string(run));
+    host::RegisterAll(e);
+    CompanySDKInterfacesBrivo::Android::Init("468", "460", 544, 1, "K", "S", false, false, "K", "S");
+    // The balance the tiers need comes from the service once (a quick answer), then it slows.
+    e.settings().Set("brivo.latency_seconds", "0.01");
+    DataMgr::Init();
+    PropCtrl::InitData();
+    e.RunUntil([] { return BrivoSDK::IsUpdateSuccess(); }, 5);
+    e.settings().Set("brivo.latency_seconds", "1000");
+    engine::GameObject* canvas = engine::UI::CreateCanvas("Canvas");
+    CanvasHelper::Attach(canvas);
+    PropCtrl::s_MaxLevelToday = PropCtrl::s_LastMaxLevelToday = 60;
+    DailyRewardCtrl* panel = DailyRewardCtrl::Create(canvas, DailyRewardCtrl::Style::Popup);
+    panel->gameObject()->SetActive(true);
+    panel->UpdateUI();
+    e.RunSeconds(0.3);
+    // A claim comes with a frame's input and the store commits at the frame's end: the time in
+    // between is a frame's work (20 ms here, a slow phone's frame), which the kill is aimed at.
+    testutil::Journal journal(journalPath);
+    for (int frame = 0;; ++frame) {
+      if (frame % 25 == 0) {
+        const size_t before = PropCtrl::s_TodayRewardList.size();
+        panel->OnClickReward((frame / 25) % DailyRewardCtrl::kCells);
+        if (PropCtrl::s_TodayRewardList.size() > before) journal.Line("C " + std::to_string(run));
+        usleep(20000);
+      }
+      e.Step();
+      usleep(300);
+    }
+  }
+}
+
+Figures DailyKills(int tries, const std::string& root) {
+  Figures f;
+  f.name = "daily-kill";
+  const std::string dir = root + "/daily-kills";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::mt19937 rng(20261228);
+  long claims = 0, received = 0;
+  auto dailyRows = [&] {
+    long n = 0;
+    for (const auto& [event, rows] : TakenRows(dir, 8, 17)) n += rows;
+    for (const auto& [event, rows] : TakenRows(dir, 65, 74)) n += rows;
+    return n;
+  };
+  const std::string journalPath = dir + "/journal.txt";
+  auto claimsJournalled = [&] {
+    std::ifstream in(journalPath);
+    std::string l;
+    size_t n = 0;
+    while (std::getline(in, l)) ++n;
+    return n;
+  };
+  long aimed = 0;
+  for (int k = 0; k < tries; ++k) {
+    ++f.tries;
+    const long rowsBefore = dailyRows();
+    const size_t journalled = claimsJournalled();
+    pid_t pid = fork();
+    if (pid == 0) DailyUntilKilled(dir, journalPath, k);
+    // Aimed at the frame of a claim: once its event is out, within the frame's 20 ms.
+    const int wantClaims = 1 + k % 4;
+    bool seen = false;
+    for (int w = 0; w < 20000 && !seen; ++w) {
+      seen = claimsJournalled() >= journalled + size_t(wantClaims);
+      if (!seen) usleep(500);
+    }
+    aimed += seen;
+    if (!KillWithin(pid, rng, 0, 15)) ++f.crashes;
+    // This run's day: its claims on disk against the events the service received.
+    const std::string list = PrefTextOnDisk(dir, "today_reward_list");
+    const long claimed = long(std::count(list.begin(), list.end(), ';'));
+    const long rows = dailyRows() - rowsBefore;
+    claims += claimed;
+    received += rows;
+    if (claimed > rows) f.lost += claimed - rows;       // used up unpaid
+    if (rows > claimed) f.paidTwice += rows - claimed;  // sent, yet claimable again
+  }
+  f.survivors = f.tries - f.crashes;
+  if (received == 0) f.survivors = 0;
+  if (aimed < f.tries) f.survivors = std::min(f.survivors, aimed);
+  f.more = "claims=" + std::to_string(claims) + " events_received=" + std::to_string(received) +
+           " claimable_again=" + std::to_string(f.paidTwice) + " kills_in_a_claims_frame=" + std::to_string(aimed) +
+           " latency_s=1000";
+  return f;
+}
+
+// Progress, then a damaged preference store: the next start must come back with the progress,
+// from the store's last good copy.
+[[noreturn]] void PlayStages(const std::string& dir, int stages, int run) {
+  engine::Log::SetQuiet(true);
+  int code = 0;
+  {
+    ShiftDays(run);
+    engine::Engine e(MoneyConfig(dir, uint64_t(run) + 31, false));
+    e.settings().Set("channel.mode", "money");
+    e.settings().Set("brivo.latency_seconds", "0.01");
+    e.settings().Set("brivo.day_offset", std::to_string(run));
+    e.settings().Set("remote_ids.url", "");
+    host::RegisterAll(e);
+    GameMain::IsCommonUser = false;
+    engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
+    scenes::RegisterGameScene();
+    e.RunSeconds(0.3);
+    if (stages > 0) {
+      core::AutoplayOptions o;
+      o.stages = stages;
+      code = core::RunAutoplay(e, o).stagesCleared == stages ? 0 : 5;
+    }
+  }
+  std::_Exit(code);
+}
+
+Figures DamagedPrefs(int tries, const std::string& root) {
+  Figures f;
+  f.name = "damaged-prefs";
+  std::mt19937_64 rng(20261229);
+  long kinds[4] = {}, progressLost = 0, restored = 0;
+  auto run = [&](const std::string& dir, int stages, int k) {
+    pid_t pid = fork();
+    if (pid == 0) PlayStages(dir, stages, k);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  for (int k = 0; k < tries; ++k) {
+    ++f.tries;
+    const std::string dir = root + "/prefs-" + std::to_string(k);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (run(dir, 3, k) != 0) {
+      ++f.crashes;
+      continue;
+    }
+    const int64_t before = PrefOnDisk(dir, "MaxLevel");
+    const std::string path = dir + "/prefs.sqlite3";
+    const int kind = k % 4;
+    ++kinds[kind];
+    {
+      const auto size = int64_t(fs::file_size(path));
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      auto at = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+      switch (kind) {
+        case 0: {  // a page of garbage past the header
+          file.seekp(std::streamoff(at(1, std::max<int64_t>(1, size / 4096 - 1)) * 4096));
+          std::string junk(4096, '\0');
+          for (char& c : junk) c = char(rng());
+          file.write(junk.data(), std::streamsize(junk.size()));
+          break;
+        }
+        case 1:  // cut to nothing
+          file.close();
+          fs::resize_file(path, 0);
+          break;
+        case 2:  // the header overwritten
+          file.seekp(0);
+          file.write("not a store any more", 20);
+          break;
+        default:  // bytes flipped here and there
+          for (int i = 0; i < 32; ++i) {
+            file.seekp(std::streamoff(at(100, size - 1)));
+            file.put(char(rng()));
+          }
+          break;
+      }
+    }
+    if (run(dir, 0, k) != 0) {
+      ++f.crashes;
+      continue;
+    }
+    const int64_t after = PrefOnDisk(dir, "MaxLevel");
+    bool setAside = false;
+    for (const auto& e : fs::directory_iterator(dir)) setAside = setAside || e.path().string().find(".corrupt-") != std::string::npos;
+    restored += setAside;
+    if (after < before) {
+      ++progressLost;
+      ++f.lost;
+    } else {
+      ++f.survivors;
+    }
+    fs::remove_all(dir);
+  }
+  f.more = "kinds=page-garbage:" + std::to_string(kinds[0]) + ",empty:" + std::to_string(kinds[1]) + ",header:" +
+           std::to_string(kinds[2]) + ",flipped-bytes:" + std::to_string(kinds[3]) + " set_aside_and_restored=" +
+           std::to_string(restored) + " progress_lost=" + std::to_string(progressLost);
+  return f;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: soak kills N DIR | soak flaky N EVENTS DIR | soak ledger N DIR\n");
+  std::fprintf(stderr,
+               "usage: soak kills N DIR | soak flaky N EVENTS DIR | soak ledger N DIR | soak luckydraw-kills N DIR |\n"
+               "       soak stage-kills N DIR | soak daily-kills N DIR | soak damaged-prefs N DIR\n");
   return 2;
 }
 
@@ -426,6 +868,10 @@ int main(int argc, char** argv) {
   if (mode == "kills") f = Kills(n, argv[3]);
   else if (mode == "flaky" && argc >= 5) f = Flaky(n, std::atoi(argv[3]), argv[4]);
   else if (mode == "ledger") f = Ledgers(n, argv[3]);
+  else if (mode == "luckydraw-kills") f = LuckyDrawKills(n, argv[3]);
+  else if (mode == "stage-kills") f = StageKills(n, argv[3]);
+  else if (mode == "daily-kills") f = DailyKills(n, argv[3]);
+  else if (mode == "damaged-prefs") f = DamagedPrefs(n, argv[3]);
   else return Usage();
   f.Print();
   return f.Ok() ? 0 : 1;
