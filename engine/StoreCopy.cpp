@@ -50,6 +50,9 @@ bool Write(sqlite3* db, const std::string& store, const std::string& tag) {
   FileUtil::Delete(tmp);
   sqlite3* out = nullptr;
   int rc = sqlite3_open_v2(tmp.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // The temporary file needs no journal and no syncs of its own: it replaces the copy only once
+  // it is whole, by a rename.
+  if (rc == SQLITE_OK) rc = sqlite3_exec(out, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
     if (sqlite3_backup* b = sqlite3_backup_init(out, "main", db, "main")) {
       rc = sqlite3_backup_step(b, -1);

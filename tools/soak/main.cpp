@@ -484,6 +484,22 @@ engine::EngineConfig MoneyConfig(const std::string& dir, uint64_t seed, bool rea
   return cfg;
 }
 
+// The settings of a money run: money mode, the service's latency, its day moved on by `run`.
+void MoneySettings(engine::Engine& e, int run, const char* latency) {
+  e.settings().Set("channel.mode", "money");
+  e.settings().Set("brivo.latency_seconds", latency);
+  e.settings().Set("brivo.day_offset", std::to_string(run));
+  e.settings().Set("remote_ids.url", "");
+}
+
+// The app's start-up on the game scene, as the bot plays it.
+void StartGame(engine::Engine& e) {
+  GameMain::IsCommonUser = false;
+  engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
+  scenes::RegisterGameScene();
+  e.RunSeconds(0.3);
+}
+
 // The lucky draw with the service slow (every prize still in flight when the kill comes), a new
 // day each run. Afterwards every grant the game counted must be exactly one event the service
 // received: counted and never received is a prize used up unpaid, received and not counted one
@@ -493,10 +509,7 @@ engine::EngineConfig MoneyConfig(const std::string& dir, uint64_t seed, bool rea
   {
     ShiftDays(run);
     engine::Engine e(MoneyConfig(dir, uint64_t(run) + 1, false));
-    e.settings().Set("channel.mode", "money");
-    e.settings().Set("brivo.latency_seconds", "1000");
-    e.settings().Set("brivo.day_offset", std::to_string(run));
-    e.settings().Set("remote_ids.url", "");
+    MoneySettings(e, run, "1000");
     host::RegisterAll(e);
     scenes::RegisterLuckyDrawScene();
     GameMain::IsCommonUser = false;
@@ -572,10 +585,7 @@ Figures LuckyDrawKills(int tries, const std::string& root) {
   {
     ShiftDays(run);
     engine::Engine e(MoneyConfig(dir, uint64_t(run) + 11, true));
-    e.settings().Set("channel.mode", "money");
-    e.settings().Set("brivo.latency_seconds", "0.05");
-    e.settings().Set("brivo.day_offset", std::to_string(run));
-    e.settings().Set("remote_ids.url", "");
+    MoneySettings(e, run, "0.05");
     testutil::Journal journal(journalPath);
     host::RegisterAll(e);
     RewardCtrl::stageMoneyObserver = [&](bool done, const std::vector<int>&, int, const std::vector<int>& events) {
@@ -584,10 +594,7 @@ Figures LuckyDrawKills(int tries, const std::string& root) {
       journal.Line("P " + std::to_string(GameManager::Stage()) + " " + std::to_string(c && c->rewardType == 1 ? 1 : 0) +
                    " " + std::to_string(events.size()));
     };
-    GameMain::IsCommonUser = false;
-    engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
-    scenes::RegisterGameScene();
-    e.RunSeconds(0.3);
+    StartGame(e);
     core::AutoplayOptions o;
     o.stages = 100000;
     o.maxSimSeconds = 1e9;
@@ -755,15 +762,9 @@ Figures DailyKills(int tries, const std::string& root) {
   {
     ShiftDays(run);
     engine::Engine e(MoneyConfig(dir, uint64_t(run) + 31, false));
-    e.settings().Set("channel.mode", "money");
-    e.settings().Set("brivo.latency_seconds", "0.01");
-    e.settings().Set("brivo.day_offset", std::to_string(run));
-    e.settings().Set("remote_ids.url", "");
+    MoneySettings(e, run, "0.01");
     host::RegisterAll(e);
-    GameMain::IsCommonUser = false;
-    engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
-    scenes::RegisterGameScene();
-    e.RunSeconds(0.3);
+    StartGame(e);
     if (stages > 0) {
       core::AutoplayOptions o;
       o.stages = stages;
