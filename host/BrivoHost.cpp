@@ -251,6 +251,10 @@ engine::HostResult BrivoHost::Call(const std::string& method, const engine::Host
   }
   if (method == "setUIComponentStatus") return {};
 
+  return PageOrUnknown(method, ready);
+}
+
+engine::HostResult BrivoHost::PageOrUnknown(const std::string& method, bool ready) {
   if (method == "openCashOut") { OpenPage("cashout"); return {}; }
   if (method == "openDetail") { OpenPage("detail"); return {}; }
   if (method == "openGiftCard") { OpenPage("giftcard"); return {}; }
@@ -258,7 +262,6 @@ engine::HostResult BrivoHost::Call(const std::string& method, const engine::Host
     OpenPage("slot");
     return Bool(ready);
   }
-
   engine::Log::warn("cash-reward host: unknown method", method);
   return {};
 }

@@ -55,6 +55,8 @@ class BrivoHost : public engine::HostClass {
   };
   void Answer(const std::string& object, const std::string& method, std::function<std::string()> answer);
   engine::HostResult CallRemote(const std::string& method, const engine::HostArgs& args);
+  // The service's pages, and the answer to a method the library does not have.
+  engine::HostResult PageOrUnknown(const std::string& method, bool ready);
   bool Fails();
   double Now() const;
   void EnsureRuntime();

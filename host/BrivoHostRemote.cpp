@@ -132,15 +132,7 @@ engine::HostResult BrivoHost::CallRemote(const std::string& method, const engine
     return request(5, "POST", "/v1/consume", body, result);
   }
 
-  if (method == "openCashOut") { OpenPage("cashout"); return {}; }
-  if (method == "openDetail") { OpenPage("detail"); return {}; }
-  if (method == "openGiftCard") { OpenPage("giftcard"); return {}; }
-  if (method == "showSlot") {
-    OpenPage("slot");
-    return Bool(ready);
-  }
-  engine::Log::warn("cash-reward host: unknown method", method);
-  return {};
+  return PageOrUnknown(method, ready);
 }
 
 }  // namespace host
