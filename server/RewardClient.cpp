@@ -77,6 +77,20 @@ RewardClient::Reply RewardClient::Event(int64_t seq, int event) {
 
 RewardClient::Reply RewardClient::Balance() { return Signed("GET", "/v1/balance"); }
 
+bool RewardClient::AllCredits(std::vector<nlohmann::json>& out) {
+  out.clear();
+  int64_t after = -1;
+  for (;;) {
+    Reply r = Signed("GET", "/v1/credits?limit=1000&after=" + std::to_string(after));
+    if (!r.ok() || !r.body.is_object() || !r.body["credits"].is_array()) return false;
+    for (auto& c : r.body["credits"]) {
+      out.push_back(c);
+      after = c.value("seq", after);
+    }
+    if (r.body["credits"].size() < 1000) return true;
+  }
+}
+
 RewardClient::Reply RewardClient::Credits(int limit) { return Signed("GET", "/v1/credits?limit=" + std::to_string(limit)); }
 
 }  // namespace rewards

@@ -49,6 +49,8 @@ class RewardClient {
   Reply Event(int64_t seq, int event);
   Reply Balance();
   Reply Credits(int limit);
+  // Every credit of the account, in key order (false when a page could not be read).
+  bool AllCredits(std::vector<nlohmann::json>& out);
 
   static int64_t NowMs();
 

@@ -300,8 +300,16 @@ void RewardServer::Routes() {
       if (v.empty() || !end || *end || n < 1 || n > 1000) return Refuse(res, 400, "limit must be 1..1000");
       limit = int(n);
     }
+    std::optional<int64_t> after;
+    if (req.has_param("after")) {
+      const std::string v = req.get_param_value("after");
+      char* end = nullptr;
+      long long n = std::strtoll(v.c_str(), &end, 10);
+      if (v.empty() || !end || *end || n < -1) return Refuse(res, 400, "after must be a sequence number or -1");
+      after = n;
+    }
     std::vector<CreditRow> rows;
-    Status st = store_.Credits(who, limit, rows);
+    Status st = store_.Credits(who, limit, rows, after);
     json list = json::array();
     for (const auto& r : rows)
       list.push_back({{"seq", r.clientSeq}, {"event", r.event}, {"answer", r.answer}, {"reason", r.reason},

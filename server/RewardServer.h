@@ -9,7 +9,8 @@
 //   GET  /v1/goods               {"goods" (the client's text format), "withdrawals"}
 //   POST /v1/redeem  {"goods_id","cost_type"[,"request_id"]}   {"result": "1" or "0"}
 //   POST /v1/consume {"order_id","price","price_type"}         {"result": "1" or "0"}
-//   GET  /v1/credits?limit=N     the account's most recent credits
+//   GET  /v1/credits?limit=N     the account's most recent credits; with &after=SEQ those with a
+//                                key above SEQ, in key order (a whole ledger, page by page)
 //   GET  /healthz                200 when the store answers, 503 when not
 //   GET  /ops, /ops.json         the operator's figures, with the operator key
 //

@@ -210,11 +210,15 @@ Status RewardStore::GetBalance(const Signed& req, Balance& out) {
   });
 }
 
-Status RewardStore::Credits(const Signed& req, int limit, std::vector<CreditRow>& out) {
+Status RewardStore::Credits(const Signed& req, int limit, std::vector<CreditRow>& out, std::optional<int64_t> afterSeq) {
   return InTx(&req, [&](Tx& tx, const std::vector<std::string>&) {
-    SqlResult r = tx.Run("SELECT client_seq, event, answer, reason, kind, amount, created_ms FROM credits "
-                         "WHERE user_id = $1 ORDER BY created_ms DESC, client_seq DESC LIMIT $2",
-                         {req.userId, int64_t(limit)});
+    SqlResult r = !afterSeq
+                      ? tx.Run("SELECT client_seq, event, answer, reason, kind, amount, created_ms FROM credits "
+                               "WHERE user_id = $1 ORDER BY created_ms DESC, client_seq DESC LIMIT $2",
+                               {req.userId, int64_t(limit)})
+                      : tx.Run("SELECT client_seq, event, answer, reason, kind, amount, created_ms FROM credits "
+                               "WHERE user_id = $1 AND client_seq > $2 ORDER BY client_seq LIMIT $3",
+                               {req.userId, *afterSeq, int64_t(limit)});
     out.clear();
     for (size_t i = 0; i < r.rows.size(); ++i)
       out.push_back({r.Int(i, 0), int(r.Int(i, 1)), r.Text(i, 2), r.Text(i, 3), int(r.Int(i, 4)), r.Int(i, 5),

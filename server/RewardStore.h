@@ -103,7 +103,9 @@ class RewardStore {
   // `day`: the service day of the event (days since 1970, UTC, with the server's offset).
   SettleOutcome Settle(const Signed& req, int64_t clientSeq, int event, int64_t day, int64_t nowMs);
   Status GetBalance(const Signed& req, Balance& out);
-  Status Credits(const Signed& req, int limit, std::vector<CreditRow>& out);
+  // The most recent `limit` credits, newest first; with `afterSeq` instead the first `limit` whose
+  // key is above it, in key order (to read a whole ledger page by page).
+  Status Credits(const Signed& req, int limit, std::vector<CreditRow>& out, std::optional<int64_t> afterSeq = {});
   // The goods list in the client's text format (stock left after every player's redeems), and
   // how many redeems this account made.
   Status GoodsText(const Signed& req, std::string& out, int64_t& withdrawals);

@@ -236,3 +236,49 @@ INSTANTIATE_TEST_SUITE_P(Stores, ServerTest, testing::Values("sqlite", "postgres
 
 }  // namespace
 }  // namespace servertest
+
+namespace servertest {
+namespace {
+
+// The operator page in a real browser, scripts off or on: what headless Chromium reads from it.
+class OpsPageInBrowser : public ServerTest {};
+
+std::string ChromiumDom(const std::string& url, const std::string& profile) {
+  std::string cmd = "timeout 90 chromium --headless --disable-gpu --no-first-run --disable-background-networking "
+                    "--disable-component-update --disable-sync --user-data-dir=" + profile;
+  if (geteuid() == 0) cmd += " --no-sandbox";  // Chromium refuses to run as root with its sandbox
+  cmd += " --dump-dom '" + url + "' 2>/dev/null";
+  std::string out;
+  if (FILE* f = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+TEST_P(OpsPageInBrowser, ShowsThePlayersAndWhatWasPaid) {
+  auto p = NewPlayer();
+  auto q = NewPlayer();
+  ASSERT_TRUE(p->Event(1, 1).ok());   // 0.5
+  ASSERT_TRUE(p->Event(2, 18).ok());  // 2
+  ASSERT_TRUE(q->Event(1, 999).ok()); // an event the table does not know: refused
+  const std::string base = "http://127.0.0.1:" + std::to_string(server_->port());
+  const std::string dom = ChromiumDom(base + "/ops?key=test-operator-key", dir_ + "/chromium");
+  ASSERT_FALSE(dom.empty()) << "chromium gave nothing";
+  for (const std::string& want : std::vector<std::string>{"players 2", "credits 2", "cash paid 2.5", "refusals 1",
+                                                          "unknown event", "Money paid per day", p->userId()})
+    EXPECT_NE(dom.find(want), std::string::npos) << want;
+  EXPECT_NE(dom.find("<svg"), std::string::npos);
+  // Without its key the browser is shown the refusal, not the figures.
+  const std::string closed = ChromiumDom(base + "/ops", dir_ + "/chromium2");
+  EXPECT_NE(closed.find("operator key required"), std::string::npos) << closed.substr(0, 300);
+  EXPECT_EQ(closed.find("players"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, OpsPageInBrowser, testing::Values("sqlite"),
+                         [](const testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace
+}  // namespace servertest
