@@ -7,7 +7,6 @@
 #include "engine/Engine.h"
 #include "engine/Hmac.h"
 #include "engine/Log.h"
-#include "engine/Random.h"
 #include "engine/Settings.h"
 #include "engine/SqlDb.h"
 #include "engine/Web.h"
@@ -75,8 +74,9 @@ double BrivoRemote::Now() const { return engine_.time().unscaledTime(); }
 double BrivoRemote::Backoff(int attempts) const {
   const double cap = std::max(0.1, engine_.settings().GetDouble("brivo.retry_cap_seconds", 30));
   const double base = 0.25 * std::pow(2.0, std::min(attempts, 20));
-  // A little spread, so that many installs do not all come back in the same instant.
-  return std::min(cap, base) * (0.75 + 0.5 * double(engine_.random().Range(0.f, 1.f)));
+  // A little spread, so that many installs do not all come back in the same instant. Not from the
+  // engine's seeded source: how often the network failed must not change what a seed plays.
+  return std::min(cap, base) * (0.75 + 0.5 * std::uniform_real_distribution<double>(0, 1)(jitter_));
 }
 
 void BrivoRemote::Start() {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,7 @@ class BrivoRemote {
   int registerAttempts_ = 0;
   double nextRegister_ = 0;
   bool started_ = false;
+  mutable std::mt19937 jitter_{std::random_device{}()};
 };
 
 }  // namespace host
