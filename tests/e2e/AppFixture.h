@@ -48,7 +48,6 @@ class AppTest : public ::testing::Test {
  protected:
   void TearDown() override {
     eng.reset();
-    GameMain::links() = {};
     engine::ResetProcessState();  // nothing of this test outlives it
     std::error_code ec;
     if (!saveDir.empty()) std::filesystem::remove_all(saveDir, ec);
@@ -78,6 +77,7 @@ class AppTest : public ::testing::Test {
     GameMain::links().showBannerAd = [](bool show) {
       if (AdCtrl* a = AdCtrl::instance()) a->ShowBannerAd(show);
     };
+    Wire();
     scenes::RegisterHomeScene();
     scenes::RegisterGameScene();
     scenes::RegisterLuckyDrawScene();
@@ -85,6 +85,10 @@ class AppTest : public ::testing::Test {
     engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
     eng->RunFrames(3);
   }
+
+  // More of the program's wiring, once the engine has started (a new engine starts with empty link
+  // tables) and before the first scene.
+  virtual void Wire() {}
 
   // Past what a first start opens with: the newcomer guide (a money-mode start always shows it),
   // closed with "got it", then the first-reward panel once the cash-reward client has the
