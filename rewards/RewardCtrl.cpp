@@ -6,10 +6,15 @@
 
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "rewards/DataMgr.h"
 #include "rewards/PropCtrl.h"
 
 namespace {
+// A check of paid stages watches one run only.
+[[maybe_unused]] const bool kResetRegistered =
+    engine::RegisterProcessReset("RewardCtrl", [] { RewardCtrl::stageMoneyObserver = nullptr; });
+
 constexpr const char* kReward62Key = "reward62_amount";
 // Stages cleared whose first-clear pieces the host took none of, as "3;17;".
 constexpr const char* kUnpaidFirstClearKey = "first_clear_unpaid";

@@ -40,18 +40,8 @@ const Shape kShapes[] = {
 
 // --- steps shared by the screens --------------------------------------------------------------
 
-// The newcomer guide closed and the first reward claimed (money mode opens with both): the plain
-// home menu.
-void PastTheWelcome(ScreenRun& r) {
-  if (r.WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 1)) {
-    ASSERT_TRUE(r.Click("CloseBtn"));
-  }
-  if (r.WaitVisible("m_ClickOutBtn", 3)) {
-    ASSERT_TRUE(r.Click("m_ClickOutBtn"));
-    ASSERT_TRUE(r.WaitFor([&] { return !r.Visible("m_ClickOutBtn"); }, 6));
-  }
-  r.eng->RunSeconds(3);  // toasts and money effects settle
-}
+// The plain home menu, past the newcomer guide and the first reward.
+void PastTheWelcome(ScreenRun& r) { r.PastTheWelcome(); }
 
 void InGame(ScreenRun& r) {
   PastTheWelcome(r);
@@ -128,7 +118,8 @@ RegisterScreen kScreens[] = {
                       ASSERT_TRUE(r.WaitVisible("m_ClickOutBtn", 3));
                       r.eng->RunSeconds(0.5);
                     }}},
-    RegisterScreen{{"home", "money", PastTheWelcome}},
+    RegisterScreen{{"home", "money", PastTheWelcome,
+                    {"playBtn", "shopBtn", "giftButton", "rateBtn", "settingsBtn", "termsBtn", "rewardBtn", "cashBtn", "helpBtn", "zzpBtn", "lhjBtn", "ggkBtn"}}},
     RegisterScreen{{"home (money-free)", "apple", PastTheWelcome}},
     RegisterScreen{{"shop", "money",
                     [](ScreenRun& r) {
@@ -136,14 +127,14 @@ RegisterScreen kScreens[] = {
                       if (::testing::Test::HasFatalFailure()) return;
                       ASSERT_TRUE(r.Click("shopBtn"));
                       r.eng->RunSeconds(0.6);
-                    }}},
+                    }, {"CloseBtn", "unlockNowBtn", "unlockRandomBtn", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"}}},
     RegisterScreen{{"settings", "money",
                     [](ScreenRun& r) {
                       PastTheWelcome(r);
                       if (::testing::Test::HasFatalFailure()) return;
                       ASSERT_TRUE(r.Click("settingsBtn"));
                       r.eng->RunSeconds(0.6);
-                    }}},
+                    }, {"CloseBtn", "soundSelBtn", "vibrationSelBtn", "contactUsBtn", "policyBtn", "termsuseBtn"}}},
     RegisterScreen{{"rating", "money",
                     [](ScreenRun& r) {
                       PastTheWelcome(r);
@@ -152,7 +143,7 @@ RegisterScreen kScreens[] = {
                       r.eng->RunFrames(2);
                       ASSERT_TRUE(r.Click("star4"));
                       r.eng->RunSeconds(0.6);
-                    }}},
+                    }, {"CloseBtn", "OKBtn", "star1", "star2", "star3", "star4", "star5"}}},
     RegisterScreen{{"daily panel", "money",
                     [](ScreenRun& r) {
                       PastTheWelcome(r);
@@ -173,7 +164,7 @@ RegisterScreen kScreens[] = {
                       ASSERT_TRUE(r.Click("cell0"));
                       ASSERT_TRUE(r.WaitVisible("m_GetRewardPage", 3));
                       r.eng->RunSeconds(0.8);
-                    }}},
+                    }, {"m_GetRewardPage"}}},
     RegisterScreen{{"first reward claimed", "money",
                     [](ScreenRun& r) {
                       ASSERT_TRUE(r.WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 2));
@@ -240,7 +231,7 @@ RegisterScreen kScreens[] = {
                       rk->ShowView(true);
                       rk->StartRandom();
                       r.eng->RunSeconds(1.7);
-                    }}},
+                    }, {"chooseKnifeBtn0", "chooseKnifeBtn1", "chooseKnifeBtn2", "randomClickBtn"}}},
     RegisterScreen{{"continue", "money", LoseTheGame}},
     RegisterScreen{{"continue declined", "money",
                     [](ScreenRun& r) {
@@ -302,6 +293,7 @@ TEST_P(Screens, HoldTheirLayout) {
   };
   screen.reach(*this);
   if (HasFatalFailure()) return;
+  for (const std::string& n : screen.shows) EXPECT_TRUE(Visible(n)) << screen.name << " does not show " << n;
   checkNow(screen.name);
 }
 
@@ -340,7 +332,7 @@ class Resized : public ScreenRun {
 
 TEST_F(Resized, PhoneToLandscapeAndBackRelaysEverything) {
   Launch("money", 540, 960);
-  PastTheWelcome(*this);
+  PastTheWelcome();
   ASSERT_FALSE(HasFatalFailure());
   for (auto [w, h] : {std::pair{1920, 1080}, std::pair{540, 960}, std::pair{1536, 2048}}) {
     ASSERT_TRUE(eng->renderer().Resize(w, h));
