@@ -262,7 +262,10 @@ void BrivoService::WriteCopy() {
   }
 }
 
-BrivoService::~BrivoService() = default;
+BrivoService::~BrivoService() {
+  // A clean stop leaves a copy of everything it settled.
+  WriteCopy();
+}
 
 // The kept statements go with the connection, even while one is still in scope.
 void BrivoService::CloseDb() { db_.reset(); }
@@ -469,9 +472,9 @@ std::string BrivoService::Settle(int64_t seq, bool outage) {
   // The kept balances move with the credit just committed.
   if (cash_ && kind == 4) *cash_ += amount;
   if (coins_ && kind == 5) *coins_ += amount;
-  // The last good copy follows every settled event: a ledger restored from it has lost nothing
-  // that was answered (a ledger is small, and its copy a page-by-page backup).
-  WriteCopy();
+  // The last good copy follows the settled events within a second or two (and every clean stop):
+  // a ledger restored from it loses at most the last moments' credits, and says so.
+  if (std::chrono::steady_clock::now() - lastCopy_ > kCopyEvery) WriteCopy();
   if (onSettled) onSettled(seq, event, answer);
   return answer;
 }
@@ -591,7 +594,7 @@ std::string BrivoService::Redeem(int goodId, int costType) {
   }
   if (!ok || !tx.Commit()) return "0";
   ForgetBalances();
-  WriteCopy();
+  if (std::chrono::steady_clock::now() - lastCopy_ > kCopyEvery) WriteCopy();
   return "1";
 }
 
@@ -624,7 +627,7 @@ std::string BrivoService::Consume(const std::string& orderId, const std::string&
   }
   if (!ok || !tx.Commit()) return "0";
   ForgetBalances();
-  WriteCopy();
+  if (std::chrono::steady_clock::now() - lastCopy_ > kCopyEvery) WriteCopy();
   return "1";
 }
 

@@ -12,7 +12,7 @@
 //
 // A ledger is checked when it is opened; one that is damaged, or that lost its account, is set
 // aside exactly as it is and its last good copy (`ledger.sqlite3.good`, written at every clean
-// start and after every settled event and every debit) takes its place, with a log line saying what is lost; with
+// start and stop, and within a second and a half of every settled event or debit) takes its place, with a log line saying what is lost; with
 // no copy the service stays unavailable. It never answers a balance it could not read and never
 // starts a new account in place of one that existed: `ledger.sqlite3.account` beside the ledger
 // names the account it held, so a ledger that went missing or empty (or another account's) is
@@ -163,6 +163,7 @@ class BrivoService {
   std::string markerPath() const { return path_ + ".account"; }
   std::chrono::steady_clock::time_point lastCopy_{};
   bool damaged_ = false;
+  static constexpr std::chrono::milliseconds kCopyEvery{1500};
   static constexpr int kCreditsPerCopy = 25;
   int creditsSinceCopy_ = 0;  // the last Check found damage (not merely a file it could not read)
   bool Exec(const char* sql) const;

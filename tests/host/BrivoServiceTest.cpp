@@ -229,7 +229,7 @@ TEST_F(Ledger, RecordsWithoutAnAccountAreRefused) {
 }
 
 // A ledger that once held an account is never replaced by a new one, and a damaged one is put
-// back from its last good copy, which follows every settled event: nothing answered is lost, the
+// back from its last good copy (renewed at every clean stop and soon after every credit), the
 // restore is said, and the damaged file is kept beside it. Without a copy the service stays down and the file
 // is left exactly as it is.
 struct DamageCase {
@@ -248,7 +248,7 @@ TEST_P(DamagedLedger, IsRestoredFromItsLastGoodCopyOrElseLeftAlone) {
     user = s->userId();
   }
   {
-    auto s = Open();  // the copy follows every settled event: it holds all 22 credits
+    auto s = Open();  // a clean stop renews the copy: it holds all 22 credits
     for (int i = 0; i < 3; ++i) Pay(*s, 61);
   }
   engine::Log::SetCapture(true);
