@@ -108,7 +108,7 @@ void BrivoRemote::Register() {
   registering_ = Send("POST", "/v1/register", "{}");
 }
 
-bool BrivoRemote::Launch(int event, std::function<void(const std::string&)> answered) {
+bool BrivoRemote::Launch(int event, Answered answered) {
   if (!ok()) return false;
   Stmt put(db_, "INSERT INTO outbox(event, created_ms) VALUES(?, ?)");
   put.Bind(1, event).Bind(2, WallMs());
@@ -184,9 +184,9 @@ void BrivoRemote::Tick() {
       if (c.done) c.done(0, nlohmann::json());
     calls_.clear();
     while (!order_.empty()) {
-      auto cb = std::move(order_.front().second);
+      auto [seq, cb] = std::move(order_.front());
       order_.pop_front();
-      if (cb) cb(kNoData);
+      if (cb) cb(seq, kNoData);
     }
     return;
   }
@@ -240,9 +240,9 @@ void BrivoRemote::Tick() {
     if (it != rows_.end() && !it->second.answered) break;
     std::string answer = it != rows_.end() ? it->second.answer : kNoData;
     if (it != rows_.end()) rows_.erase(it);
-    auto cb = std::move(order_.front().second);
+    auto [seq, cb] = std::move(order_.front());
     order_.pop_front();
-    if (cb) cb(answer);
+    if (cb) cb(seq, answer);
   }
 
   // Other requests.

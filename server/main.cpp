@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  auto store = rewards::RewardStore::Open(db, config, int(number("pool", 16)), &error);
+  auto store = rewards::RewardStore::Open(db, config, int(number("pool", 64)), &error);
   if (!store) {
     std::fprintf(stderr, "rewards-server: the store cannot be used: %s\n", error.c_str());
     return 1;
