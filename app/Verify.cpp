@@ -172,14 +172,12 @@ int Verify(const Options& opt) {
       if (r.launchedMs < log.startUnixMs) check.startSeq = std::max(check.startSeq, r.seq);
     CreditCheck result = CompareCredits(check);
     for (const std::string& line : result.lines) std::printf("verify: %s\n", line.c_str());
-    // The server's answers come in network time: a replay on the in-process service may differ in
-    // a frame's figures without differing in what was paid.
-    if (!played.match) std::printf("verify: note: the replay's digest differs from the recording's (%s, recorded %s)\n",
+    if (!played.match) std::printf("verify: the replay did not reproduce the recording (digest %s, recorded %s)\n",
                                    played.digest.c_str(), log.digest.c_str());
     std::printf("verify: stages=%zu events_due=%d credited=%d mismatches=%zu server=%s\n", check.stages.size(),
                 result.dueCount, result.credited, result.mismatches.size(), opt.serverUrl.c_str());
     std::fflush(stdout);
-    return result.mismatches.empty() ? 0 : 1;
+    return result.mismatches.empty() && played.match ? 0 : 1;
   }
 
   // The ledger of the save directory, read as it stands.

@@ -25,7 +25,6 @@ double Positive(const nlohmann::json& j, const char* key, double def) {
 }  // namespace
 
 engine::HostResult BrivoHost::CallRemote(const std::string& method, const engine::HostArgs& args) {
-  EnsureRuntime();
   const bool ready = initialized_ && remote_->ready();
   // An answer, sent as a message once the server gave it. In a recorded or replayed session it
   // goes out at the frame the local service would answer (after the latency, in request order),
@@ -60,6 +59,9 @@ engine::HostResult BrivoHost::CallRemote(const std::string& method, const engine
       engine::Log::warn("cash-reward host:", method, "without a callback object and method; no answer");
       return engine::HostResult::Failed();
     }
+    // The runtime that ticks the client comes to be where the local service's would (its first
+    // answer), so that a session shows the same objects in either mode.
+    EnsureRuntime();
     remote_->Request(verb, target, body, [send = deliver(*obj, *cb), answer](int status, const nlohmann::json& j) {
       send(answer(status, j));
     });
@@ -78,6 +80,15 @@ engine::HostResult BrivoHost::CallRemote(const std::string& method, const engine
     if (args.size() != 10) engine::Log::warn("cash-reward host: init with", args.size(), "arguments");
     initialized_ = true;
     remote_->Start();
+    // A recorded or replayed session starts registered, as the local service starts with its
+    // account: what it plays must not hang on how long the registration took.
+    if (engine::InSessionTime()) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!remote_->ready() && remote_->ok() && std::chrono::steady_clock::now() < until) {
+        remote_->Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
     return {};
   }
   if (method == "isSDKReady") return Bool(ready);
@@ -123,6 +134,7 @@ engine::HostResult BrivoHost::CallRemote(const std::string& method, const engine
       Answer(*obj, *cb, [] { return std::string("0,-10001"); });
       return {};
     }
+    EnsureRuntime();
     // A session's digest covers every credit as the local service's does: key, event, answer.
     const int event = *seq;
     auto key = std::make_shared<int64_t>(-1);

@@ -129,8 +129,12 @@ void BrivoRemote::Request(const std::string& method, const std::string& target, 
                           std::function<void(int, const nlohmann::json&)> done) {
   Call c;
   c.done = std::move(done);
-  if (ready()) c.req = Send(method, target, body.is_null() ? std::string() : body.dump());
-  calls_.push_back(std::move(c));  // not ready: answered "no answer" on the next tick
+  c.method = method;
+  c.target = target;
+  c.body = body.is_null() ? std::string() : body.dump();
+  c.giveUp = Now() + std::max(1.0, engine_.settings().GetDouble("brivo.request_timeout_seconds", 10));
+  if (ready()) c.req = Send(c.method, c.target, c.body);
+  calls_.push_back(std::move(c));  // not registered: sent once it is, or answered "no answer"
 }
 
 void BrivoRemote::SendRow(Row& row) {
@@ -248,7 +252,9 @@ void BrivoRemote::Tick() {
   // Other requests.
   std::vector<Call> done;
   for (auto it = calls_.begin(); it != calls_.end();) {
-    if (!it->req || it->req->isDone()) {
+    if (!it->req && ready()) it->req = Send(it->method, it->target, it->body);
+    const bool waitedTooLong = !it->req && (!started_ || Now() >= it->giveUp);
+    if (waitedTooLong || (it->req && it->req->isDone())) {
       done.push_back(std::move(*it));
       it = calls_.erase(it);
     } else {

@@ -51,7 +51,8 @@ class BrivoRemote {
   // answer, in launch order. False (nothing written) when the outbox cannot be written.
   using Answered = std::function<void(int64_t key, const std::string& answer)>;
   bool Launch(int event, Answered answered);
-  // One signed request, answered once: `done(status, body)`, status 0 when no answer came.
+  // One signed request, answered once: `done(status, body)`, status 0 when no answer came. Made
+  // before the install is registered, it waits for the registration (up to the request timeout).
   void Request(const std::string& method, const std::string& target, const nlohmann::json& body,
                std::function<void(int, const nlohmann::json&)> done);
 
@@ -75,6 +76,8 @@ class BrivoRemote {
   struct Call {
     std::shared_ptr<engine::WebRequest> req;
     std::function<void(int, const nlohmann::json&)> done;
+    std::string method, target, body;  // not sent yet: waiting for the registration
+    double giveUp = 0;
   };
   double Now() const;
   double Backoff(int attempts) const;
