@@ -41,7 +41,8 @@ void LinkGameOverPromotion() {
     GamePlayManager* gm = GamePlayManager::instance;
     GameObject* slot = gm ? gm->recommendObj.get() : nullptr;
     if (!slot) return;
-    CrossPromotionWidget* w = slot->GetComponent<CrossPromotionWidget>();
+    // The widget is a child of the slot (its own root, placed inside it).
+    CrossPromotionWidget* w = slot->GetComponentInChildren<CrossPromotionWidget>(true);
     if (!w) {
       // The game-over panel's slot gets its widget the first time it is asked to show one.
       if (!show) return;
