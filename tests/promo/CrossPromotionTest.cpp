@@ -95,17 +95,22 @@ TEST_F(CrossPromotionTest, OneDownloadMarksEveryEntryOfItsUrlAndVideosComeAsFile
 }
 
 TEST_F(CrossPromotionTest, AnAdAskedForBeforeTheListArrivesIsDeliveredOnArrival) {
+  // The material is in the cache already (an earlier launch), so the list makes it ready at once.
+  const std::string url = cdn() + "knife_master.png";
+  bool cached = false;
+  FileDownloadTask::Create(url, FileDownloadTask::GetCacheFilePath(url), nullptr,
+                           [&](const std::string& error, bool) { cached = error.empty(); })
+      ->StartDownload();
+  ASSERT_TRUE(Pump([&] { return cached; }));
   eng->settings().Set("crosspromo.latency_seconds", "0.05");
   eng->settings().Set("crosspromo.list_text", List({Entry("first", "{cdn}/promo/knife_master.png")}));
   auto* sdk = CrossPromotionSdk::Instance();
-  std::string got;
-  EXPECT_FALSE(sdk->GetNextAd([&](auto info) { got = info->id; }));
-  // The list arrives, its material downloads; the ad asked for then is delivered once it can be.
+  // Each action writes its own record: the early one must be answered by itself, on arrival.
+  std::vector<std::string> early;
+  EXPECT_FALSE(sdk->GetNextAd([&](auto info) { early.push_back(info->id); }));
   ASSERT_TRUE(Pump([&] { return sdk->infosLoaded(); }));
-  ASSERT_TRUE(Pump([&] { return AllDownloaded(); }));
-  EXPECT_TRUE(sdk->GetNextAd([&](auto info) { got = info->id; }));
-  ASSERT_TRUE(Pump([&] { return !got.empty(); }));
-  EXPECT_EQ(got, "first");
+  ASSERT_TRUE(Pump([&] { return !early.empty(); }));
+  EXPECT_EQ(early.front(), "first");
   auto loads = Events("clientLoadInfos");
   ASSERT_GE(loads.size(), 1u);
   EXPECT_EQ(loads[0]["args"], (json{"UnityPlayerActivity", false, "41", "CrossPromotionSdk", "OnCrossPromotionLoaded"}));
