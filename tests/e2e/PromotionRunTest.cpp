@@ -174,7 +174,7 @@ TEST_F(PromotionRun, ASecondLaunchShowsTheWidgetOnItsFirstHomeVisitFromTheCache)
 // The game-over panel's slot holds one widget however often it is shown, and hiding hides it.
 TEST_F(PromotionRun, TheGameOverSlotKeepsOneWidgetThatHidesWhenAsked) {
   LaunchWithPromotion();
-  scenes::LinkGameOverPromotion();
+  ASSERT_TRUE(WaitWall([&] { return AllDownloaded(); }, 15));  // an ad to show
   PastTheWelcome();
   ASSERT_TRUE(Click("playBtn"));
   ASSERT_TRUE(InScene("GameScene", 5));
