@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "engine/SceneManager.h"
-#include "home/NewBieUI.h"
 #include "promo/CrossPromotionSdk.h"
 #include "promo/CrossPromotionWidget.h"
 #include "rewards/PropCtrl.h"
@@ -37,17 +36,11 @@ bool AllDownloaded() {
 // Past the welcome, with the client's material in the cache and the player far enough in the
 // game (six stages) for the widget to be offered.
 void WithPromotion(ScreenRun& r) {
-  if (r.WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 1)) {
-    ASSERT_TRUE(r.Click("CloseBtn"));
-  }
-  if (r.WaitVisible("m_ClickOutBtn", 3)) {
-    ASSERT_TRUE(r.Click("m_ClickOutBtn"));
-    ASSERT_TRUE(r.WaitFor([&] { return !r.Visible("m_ClickOutBtn"); }, 6));
-  }
+  r.PastTheWelcome();
+  if (::testing::Test::HasFatalFailure()) return;
   CrossPromotionSdk::Instance();
   ASSERT_TRUE(WaitWall(r, AllDownloaded, 15));
   PropCtrl::s_MaxLevelLife = 6;
-  r.eng->RunSeconds(3);  // toasts and money effects settle
 }
 
 void WidgetShown(ScreenRun& r) {
