@@ -242,6 +242,7 @@ void CrossPromotionSdk::DownloadImage(const std::string& url, std::function<void
     task->SetTaskTag(TAG);
     task->SetTaskCountLimit(4);
     task->SetTaskName(url);
+    print("CrossPromotionSdk: downloading " + url + " to " + path);
     task->StartDownload(false);
     return;
   }
