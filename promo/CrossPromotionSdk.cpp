@@ -13,7 +13,7 @@
 #include "engine/ProcessState.h"
 #include "engine/Settings.h"
 #include "engine/Log.h"
-#include "promo/AsyncTaskScheduler.h"
+#include "util/AsyncTaskScheduler.h"
 #include "promo/WebTasks.h"
 
 namespace fu = engine::FileUtil;

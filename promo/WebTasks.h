@@ -15,7 +15,7 @@
 #include <string>
 
 #include "engine/Routine.h"
-#include "promo/AsyncTaskScheduler.h"
+#include "util/AsyncTaskScheduler.h"
 #include "promo/TextureManager.h"
 
 namespace engine {

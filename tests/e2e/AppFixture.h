@@ -76,6 +76,7 @@ class AppTest : public ::testing::Test {
     GameMain::links().showBannerAd = [](bool show) {
       if (AdCtrl* a = AdCtrl::instance()) a->ShowBannerAd(show);
     };
+    Wire();
     scenes::RegisterHomeScene();
     scenes::RegisterGameScene();
     scenes::RegisterLuckyDrawScene();
@@ -87,9 +88,12 @@ class AppTest : public ::testing::Test {
   // The app closes; its save folder stays for the next launch.
   void Quit() {
     eng.reset();
-    GameMain::links() = {};
     engine::ResetProcessState();  // nothing of this launch outlives it
   }
+
+  // More of the program's wiring, once the engine has started (a new engine starts with empty link
+  // tables) and before the first scene.
+  virtual void Wire() {}
 
   // Past what a first start opens with: the newcomer guide (a money-mode start always shows it),
   // closed with "got it", then the first-reward panel once the cash-reward client has the

@@ -29,10 +29,16 @@ namespace {
 
 class PromotionRun : public AppTest {
  protected:
+  // The program links the cross-promotion client's start as it wires a run, so the client starts
+  // with the app.
+  void Wire() override {
+    if (promotionAtLaunch_) scenes::LinkCrossPromotionStart();
+  }
   void LaunchWithPromotion() {
-    scenes::LinkCrossPromotionStart();
+    promotionAtLaunch_ = true;
     Launch("money");
   }
+  bool promotionAtLaunch_ = false;
   // Frames at wall-clock pace: the promo server and the host's list answer run on real time.
   bool WaitWall(const std::function<bool()>& pred, double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
