@@ -125,10 +125,8 @@ TEST_F(PromotionRun, ASecondLaunchShowsTheWidgetOnItsFirstHomeVisitFromTheCache)
   struct Restore {
     ~Restore() { setenv("KNIFE_CROSSPROMO_SERVER_PORT", "0", 1); }
   } restore;
-  auto launch = [&](const std::string& dir) {
-    scenes::LinkCrossPromotionStart();
-    Launch("money", 540, 960, dir);
-  };
+  promotionAtLaunch_ = true;
+  auto launch = [&](const std::string& dir) { Launch("money", 540, 960, dir); };
   launch("");
   ASSERT_TRUE(WaitWall([&] { return AllDownloaded(); }, 15));
   const size_t materials = CrossPromotionSdk::InstanceIfMade()->infos().size();
