@@ -133,7 +133,8 @@ void BrivoRemote::Request(const std::string& method, const std::string& target, 
   c.target = target;
   c.body = body.is_null() ? std::string() : body.dump();
   c.giveUp = Now() + std::max(1.0, engine_.settings().GetDouble("brivo.request_timeout_seconds", 10));
-  if (ready()) c.req = Send(c.method, c.target, c.body);
+  c.afterKey = rows_.empty() ? 0 : rows_.rbegin()->first;
+  if (ready() && EventsAnswered(c.afterKey)) c.req = Send(c.method, c.target, c.body);
   calls_.push_back(std::move(c));  // not registered: sent once it is, or answered "no answer"
 }
 
@@ -174,6 +175,14 @@ void BrivoRemote::TakeAnswer(Row& row) {
   }
   // No answer, 401 (a clock far off), 503: sent again later with the same key.
   row.nextTry = Now() + Backoff(row.attempts++);
+}
+
+bool BrivoRemote::EventsAnswered(int64_t upTo) const {
+  for (const auto& [seq, r] : rows_) {
+    if (seq > upTo) break;
+    if (!r.answered) return false;
+  }
+  return true;
 }
 
 int BrivoRemote::Unanswered() const {
@@ -252,7 +261,7 @@ void BrivoRemote::Tick() {
   // Other requests.
   std::vector<Call> done;
   for (auto it = calls_.begin(); it != calls_.end();) {
-    if (!it->req && ready()) it->req = Send(it->method, it->target, it->body);
+    if (!it->req && ready() && EventsAnswered(it->afterKey)) it->req = Send(it->method, it->target, it->body);
     const bool waitedTooLong = !it->req && (!started_ || Now() >= it->giveUp);
     if (waitedTooLong || (it->req && it->req->isDone())) {
       done.push_back(std::move(*it));

@@ -51,8 +51,10 @@ class BrivoRemote {
   // answer, in launch order. False (nothing written) when the outbox cannot be written.
   using Answered = std::function<void(int64_t key, const std::string& answer)>;
   bool Launch(int event, Answered answered);
-  // One signed request, answered once: `done(status, body)`, status 0 when no answer came. Made
-  // before the install is registered, it waits for the registration (up to the request timeout).
+  // One signed request, answered once: `done(status, body)`, status 0 when no answer came. It goes
+  // out once the install is registered and the events launched before it are answered (a balance
+  // then holds them, as the local service's would), or is answered "no answer" after the request
+  // timeout.
   void Request(const std::string& method, const std::string& target, const nlohmann::json& body,
                std::function<void(int, const nlohmann::json&)> done);
 
@@ -78,6 +80,7 @@ class BrivoRemote {
     std::function<void(int, const nlohmann::json&)> done;
     std::string method, target, body;  // not sent yet: waiting for the registration
     double giveUp = 0;
+    int64_t afterKey = 0;  // sent once the events up to this key are answered
   };
   double Now() const;
   double Backoff(int attempts) const;
@@ -86,6 +89,7 @@ class BrivoRemote {
   void SendRow(Row& row);
   void TakeAnswer(Row& row);
   void Forget(int64_t seq);
+  bool EventsAnswered(int64_t upTo) const;
 
   engine::Engine& engine_;
   std::string base_;
