@@ -206,8 +206,12 @@ void AutoPlayer::ConsiderThrow() {
   }
   const int stage = GameManager::Stage();
   if (options.loseEvery > 0 && stage % options.loseEvery == 0 && lostOnStage_ != stage) {
-    // Playing to lose: throw when the knife will meet one in the wood.
-    if (psi.empty() || margin >= 3.f) return;
+    // Playing to lose: throw when the knife will meet one in the wood. Bare wood gets a knife at
+    // once, and that knife is the one to hit next. A slow target takes a few seconds to bring
+    // it round; a jerky one that never brings it close is met with a wider aim, still well
+    // inside a knife's width (a throw that sticks instead only brings the stage's end closer).
+    float hit = std::min(kMinClearance - 2.f, 3.f + (waited > 6.0 ? float(waited - 6.0) : 0.f));
+    if (!psi.empty() && margin >= hit) return;
   } else if (margin < wanted) {
     return;
   }
