@@ -324,8 +324,8 @@ void Circle::OnKnifeHit(Knife* k) {
   if (!isBoss) AddCrack();
   Tweens::LocalMoveY(gameObject(), 0.1f, 0.05f).SetLoops(2, LoopType::Yoyo);
   if (HitFeedback* feel = HitFeedback::Get()) {
-    feel->Stick(this);
-    if (isBoss) feel->BossHit(this);
+    feel->Stick(spriteRenderer.get());
+    if (isBoss) feel->BossHit(spriteRenderer.get());
   }
 
   SoundManager* sm = SoundManager::instance;

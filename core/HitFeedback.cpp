@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Circle.h"
 #include "core/GamePlayManager.h"
-#include "core/Knife.h"
 #include "engine/Engine.h"
 #include "engine/ProcessState.h"
 #include "engine/Render.h"
@@ -47,21 +45,19 @@ void HitFeedback::OnDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-void HitFeedback::Clash(Knife* k) {
+void HitFeedback::Clash(SpriteRenderer* knife) {
   if (!s_Enabled) return;
   // The picture jolts and holds on the moment of the clash; the knife glows red as it drops.
   shakeLeft_ = kShakeSeconds;
   shakeTime_ = 0;
   if (Camera* cam = Camera::main()) shakenCamera_ = cam;
   ApplyShake();
-  if (k) StartFlash(k->spriteRenderer.get(), kClashRed, kClashFlashSeconds);
+  StartFlash(knife, kClashRed, kClashFlashSeconds);
   if (Engine* e = Engine::currentOrNull()) e->renderer().HoldFrames(kClashHoldFrames);
 }
 
-void HitFeedback::Stick(Circle* c) {
-  if (!s_Enabled || !c) return;
-  SpriteRenderer* sr = c->spriteRenderer.get();
-  if (!sr) return;
+void HitFeedback::Stick(SpriteRenderer* sr) {
+  if (!s_Enabled || !sr) return;
   auto it = std::find_if(squashes_.begin(), squashes_.end(), [sr](const Squash& s) { return s.sr.get() == sr; });
   if (it == squashes_.end()) {
     squashes_.push_back({CompRef<SpriteRenderer>(sr), kSquashSeconds});
@@ -71,9 +67,9 @@ void HitFeedback::Stick(Circle* c) {
   ShowSquash(*it);
 }
 
-void HitFeedback::BossHit(Circle* c) {
-  if (!s_Enabled || !c) return;
-  StartFlash(c->spriteRenderer.get(), kBossWhite, kBossFlashSeconds);
+void HitFeedback::BossHit(SpriteRenderer* target) {
+  if (!s_Enabled) return;
+  StartFlash(target, kBossWhite, kBossFlashSeconds);
 }
 
 void HitFeedback::StartFlash(SpriteRenderer* sr, Color c, float seconds) {

@@ -13,9 +13,6 @@
 #include "engine/Object.h"
 #include "engine/Sprite.h"
 
-class Knife;
-class Circle;
-
 class HitFeedback : public engine::Component {
  public:
   static HitFeedback* instance;
@@ -34,9 +31,10 @@ class HitFeedback : public engine::Component {
   // object of its own); null without a controller.
   static HitFeedback* Get();
 
-  void Clash(Knife* k);
-  void Stick(Circle* c);
-  void BossHit(Circle* c);
+  // Each takes the sprite it acts on: the knife that clashed, the target's wood.
+  void Clash(engine::SpriteRenderer* knife);
+  void Stick(engine::SpriteRenderer* target);
+  void BossHit(engine::SpriteRenderer* target);
 
   // For tests: what the effects show right now.
   float shakeSecondsLeft() const { return shakeLeft_; }

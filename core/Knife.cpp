@@ -148,7 +148,7 @@ void Knife::OnCollisionEnter2D(const Collision2D& c) {
       body->AddForce({Random::RangeFloat(-5.f, 5.f), -30.f}, ForceMode2D::Impulse);
     }
     DestroyMe();
-    if (HitFeedback* feel = HitFeedback::Get()) feel->Clash(this);
+    if (HitFeedback* feel = HitFeedback::Get()) feel->Clash(spriteRenderer.get());
     Invoke([] {
       Log::print("Game  Over from Knife");
       if (GamePlayManager::instance) GamePlayManager::instance->GameOver();
