@@ -140,6 +140,23 @@ void AutoPlayer::HandlePanels() {
   }
 }
 
+int StepsToRim(const Circle& c, const Knife& k) {
+  const float dt = Time::unscaledDeltaTime() * Time::timeScale();
+  Vec2 centre = c.transform().position();
+  float radius = c.radius * c.transform().lossyScale().x;
+  float gap = (centre.y - radius) - k.transform().position().y;
+  Rigidbody2D* body = k.rb.get();
+  float g = 9.81f * (body ? body->gravityScale() : 1.f);
+  float mass = body ? std::max(0.01f, body->mass()) : 1.f;
+  float v = k.speed / mass;
+  int steps = 0;
+  for (float y = 0, vel = v; y < gap && steps < 600; ++steps) {
+    vel -= g * dt;
+    y += vel * dt;
+  }
+  return steps;
+}
+
 void AutoPlayer::ConsiderThrow() {
   GamePlayManager* gm = GamePlayManager::instance;
   if (!gm || GameManager::isGameOver || gm->inBossTransition()) return;
@@ -156,22 +173,9 @@ void AutoPlayer::ConsiderThrow() {
   double now = Time::time();
   if (waitingSince_ < 0) waitingSince_ = now;
 
-  const float dt = Time::unscaledDeltaTime() * Time::timeScale();
   Vec2 centre = c->transform().position();
-  float radius = c->radius * c->transform().lossyScale().x;
-  float gap = (centre.y - radius) - k->transform().position().y;
-  Rigidbody2D* body = k->rb.get();
-  float g = 9.81f * (body ? body->gravityScale() : 1.f);
-  float mass = body ? std::max(0.01f, body->mass()) : 1.f;
-  float v = k->speed / mass;
-  // Steps of flight until the blade reaches the rim (the physics integrates velocity first).
-  int steps = 0;
-  for (float y = 0, vel = v; y < gap && steps < 600; ++steps) {
-    vel -= g * dt;
-    y += vel * dt;
-  }
   // From this frame's reading: the tap lands next frame, and contact shows after its step.
-  int ahead = steps + 1;
+  int ahead = StepsToRim(*c, *k) + 1;
 
   // Where each knife in the wood is on the target, and the widest gap between them.
   std::vector<float> psi;

@@ -177,6 +177,27 @@ bool BrivoService::Exec(const char* sql) const {
   return db_->Exec(sql);
 }
 
+class BrivoService::Transaction {
+ public:
+  explicit Transaction(const BrivoService& s) : s_(s), open_(s.Exec("BEGIN IMMEDIATE")) {}
+  ~Transaction() {
+    if (open_) s_.Exec("ROLLBACK");
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  explicit operator bool() const { return open_; }
+  // False when the commit failed; the transaction is then rolled back as it ends.
+  bool Commit() {
+    if (!open_ || !s_.Exec("COMMIT")) return false;
+    open_ = false;
+    return true;
+  }
+
+ private:
+  const BrivoService& s_;
+  bool open_;
+};
+
 int64_t BrivoService::Scalar(const char* sql) const { return TryScalar(sql).value_or(0); }
 
 std::optional<int64_t> BrivoService::TryScalar(const char* sql) const {
@@ -286,19 +307,16 @@ int BrivoService::CountPaid(int event, std::optional<int64_t> day) const {
 std::string BrivoService::Settle(int64_t seq, bool outage) {
   const std::string noData = "0," + std::to_string(-10001);
   if (!db_ || seq < 0) return noData;
-  if (!Exec("BEGIN IMMEDIATE")) return noData;
+  Transaction tx(*this);
+  if (!tx) return noData;
   Stmt row(db_, "SELECT event, status, answer, day FROM credits WHERE seq = ?");
   row.Bind(1, seq);
-  if (!row.Row()) {
-    Exec("ROLLBACK");
-    return noData;
-  }
+  if (!row.Row()) return noData;
   const int event = int(row.Int(0));
   const std::string status = row.Text(1);
   const int64_t day = row.Int(3);
   if (status != "pending") {
     std::string previous = row.Text(2);
-    Exec("ROLLBACK");
     return previous.empty() ? noData : previous;
   }
   std::string answer;
@@ -326,10 +344,7 @@ std::string BrivoService::Settle(int64_t seq, bool outage) {
   Stmt upd(db_, "UPDATE credits SET status = 'answered', answer = ?, kind = ?, amount = ?, answered_ms = ? "
                 "WHERE seq = ? AND status = 'pending'");
   upd.Bind(1, answer).Bind(2, kind).Bind(3, amount).Bind(4, nowMs_()).Bind(5, seq);
-  if (!upd.Done() || !Exec("COMMIT")) {
-    Exec("ROLLBACK");
-    return noData;
-  }
+  if (!upd.Done() || !tx.Commit()) return noData;
   // The kept balances move with the credit just committed.
   if (cash_ && kind == 4) *cash_ += amount;
   if (coins_ && kind == 5) *coins_ += amount;
@@ -388,7 +403,8 @@ std::string BrivoService::Redeem(int goodId, int costType) {
   for (const auto& g : goods_)
     if (g.id == goodId) item = &g;
   if (!item) return "0";
-  if (!Exec("BEGIN IMMEDIATE")) return "0";
+  Transaction tx(*this);
+  if (!tx) return "0";
   int64_t cash = 0, coins = 0;
   if (costType == 1 || costType == 0) cash = ToMicros(item->priceUs * country_.dollarRate);
   if (costType == 2 || costType == 0) coins = item->pointPrice;
@@ -400,10 +416,7 @@ std::string BrivoService::Redeem(int goodId, int costType) {
     ins.Bind(1, goodId).Bind(2, cash).Bind(3, coins).Bind(4, nowMs_());
     ok = ins.Done();
   }
-  if (!ok || !Exec("COMMIT")) {
-    Exec("ROLLBACK");
-    return "0";
-  }
+  if (!ok || !tx.Commit()) return "0";
   ForgetBalances();
   return "1";
 }
@@ -413,7 +426,8 @@ std::string BrivoService::Consume(const std::string& orderId, const std::string&
   char* end = nullptr;
   double v = std::strtod(price.c_str(), &end);
   if (price.empty() || !end || *end != 0 || !(v > 0) || !std::isfinite(v)) return "0";
-  if (!Exec("BEGIN IMMEDIATE")) return "0";
+  Transaction tx(*this);
+  if (!tx) return "0";
   int64_t cash = priceType == 1 ? ToMicros(v) : 0;
   int64_t coins = priceType == 0 ? int64_t(std::llround(v)) : 0;
   bool ok = (priceType == 0 || priceType == 1) && CashMicros() >= cash && Coins() >= coins;
@@ -422,10 +436,7 @@ std::string BrivoService::Consume(const std::string& orderId, const std::string&
     ins.Bind(1, orderId).Bind(2, cash).Bind(3, coins).Bind(4, nowMs_());
     ok = ins.Done() && db_->Changes() == 1;  // an order id already used is not charged again
   }
-  if (!ok || !Exec("COMMIT")) {
-    Exec("ROLLBACK");
-    return "0";
-  }
+  if (!ok || !tx.Commit()) return "0";
   ForgetBalances();
   return "1";
 }

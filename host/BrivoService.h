@@ -124,6 +124,8 @@ class BrivoService {
   std::optional<int64_t> TryScalar(const char* sql) const;
   bool Check();
   bool Exec(const char* sql) const;
+  // One write transaction, rolled back when it ends without a commit that went through.
+  class Transaction;
   void CloseDb();
   int StockUsed(int goodId) const;
 

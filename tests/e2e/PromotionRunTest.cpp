@@ -46,16 +46,6 @@ class PromotionRun : public AppTest {
       if (!i->isDownLoadFinish) return false;
     return true;
   }
-  // A first start in money mode: the guide, then the first reward, claimed.
-  void PastTheWelcome() {
-    ASSERT_TRUE(WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 2));
-    ASSERT_TRUE(Click("CloseBtn"));
-    if (WaitVisible("m_ClickOutBtn", 3)) {
-      ASSERT_TRUE(Click("m_ClickOutBtn"));
-      ASSERT_TRUE(WaitFor([] { return !Visible("m_ClickOutBtn"); }, 6));
-    }
-    eng->RunSeconds(2.5);
-  }
   // The player has played far enough for the widget to be offered, and comes back home.
   void BackHome() {
     PropCtrl::s_MaxLevelLife = 6;
