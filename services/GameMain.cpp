@@ -32,6 +32,7 @@ namespace {
   GameMain::s_Instance = nullptr;
   GameMain::IsCommonUser = false;
   GameMain::dLastExitTime.clear();
+  GameMain::links() = {};  // each run's wiring and scenes register their own
 });
 }  // namespace
 

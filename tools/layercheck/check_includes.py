@@ -21,14 +21,17 @@ import tempfile
 LAYERS = [
     ["app"],
     ["scenes"],
-    ["util", "promo", "home", "luckydraw", "core", "ads", "services", "rewards", "cashout"],
+    ["bundles", "promo", "home", "luckydraw", "core", "ads", "services", "rewards", "cashout"],
     ["shell"],
+    ["util"],
     ["engine"],
 ]
 # host/ stands in for what lives outside the program: it sees the engine only, and only the program
 # (app/) creates it; the game reaches it through the engine's host bridge.
-ONLY = {"host": {"engine"}, "engine": set()}
-ONLY_FROM = {"host": {"app"}}
+ONLY = {"host": {"engine"}, "engine": set(), "server": {"host", "engine"}}
+# The reward server (server/) is a program of its own: it settles events with the service's code in
+# host/, and nothing of the game sees it.
+ONLY_FROM = {"host": {"app", "server"}}
 # Checked folders that are not layers: they may include any layer, but no engine library directly.
 FREE = ["tests", "bench", "tools"]
 # Libraries only the engine may include (its own tests look beneath it too).
