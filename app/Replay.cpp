@@ -99,6 +99,11 @@ bool PlayLog(const SessionLog& log, const Options& opt, const PlayHooks& hooks, 
     }
   }
 
+  // A replay never speaks to a reward server: the in-process service, which settles by the same
+  // rule, answers it (a server would take its events for new ones of the recorded install).
+  values.erase("brivo.server_url");
+  env.erase(engine::Settings::EnvName("brivo.server_url"));
+
   for (auto it = values.begin(); it != values.end();) {
     if (NamesAPath(it->first)) {
       engine::Log::warn("replay: the log's setting", it->first, "names a place on disk; the replay keeps to its scratch folder");
