@@ -82,8 +82,21 @@ target_link_libraries(engine PUBLIC nlohmann_json::nlohmann_json PRIVATE
   SDL2_image::SDL2_image SDL2_ttf::SDL2_ttf SDL2_mixer::SDL2_mixer SDL2::SDL2 box2d::box2d
   SQLite::SQLite3 OpenSSL::Crypto)
 
-# The same folders as the desktop's game library.
-knife_web_sources(GAME_SOURCES core home rewards luckydraw cashout ads services promo util shell scenes)
+# The same folders as the desktop's game libraries: the include check's layer table names them.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/layercheck/check_includes.py --libraries
+                OUTPUT_VARIABLE GAME_LIBRARY_TABLE RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the include check did not give its layer table")
+endif()
+string(REPLACE "\n" ";" GAME_LIBRARY_TABLE "${GAME_LIBRARY_TABLE}")
+set(GAME_DIRS "")
+foreach(row ${GAME_LIBRARY_TABLE})
+  string(REPLACE " " ";" row "${row}")
+  list(GET row 0 folder)
+  list(APPEND GAME_DIRS ${folder})
+endforeach()
+knife_web_sources(GAME_SOURCES ${GAME_DIRS})
 add_library(game STATIC ${GAME_SOURCES})
 target_link_libraries(game PUBLIC engine)
 
@@ -95,30 +108,40 @@ file(GLOB_RECURSE APP_SOURCES CONFIGURE_DEPENDS app/*.cpp)
 add_executable(knife ${APP_SOURCES})
 target_link_libraries(knife PRIVATE game host engine)
 target_compile_definitions(knife PRIVATE KNIFE_VERSION="${PROJECT_VERSION}")
-set_target_properties(knife PROPERTIES SUFFIX ".html")
 
 set(SHELL_FILE ${CMAKE_SOURCE_DIR}/engine/web/shell.html)
 set(FONTS /usr/share/fonts/truetype/dejavu)
-target_link_options(knife PRIVATE ${KNIFE_WEB_FLAGS}
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
-  -sFETCH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
-  -sMINIFY_HTML=0 --shell-file ${SHELL_FILE}
-  "-sEXPORTED_RUNTIME_METHODS=[\"FS\",\"ENV\",\"IDBFS\",\"addRunDependency\",\"removeRunDependency\",\"UTF8ToString\",\"ccall\"]"
-  # The clips are the desktop's: the page has no video decoder. (SHELL: keeps CMake from merging
-  # the repeated options.)
-  "SHELL:--exclude-file '*.mp4'" "SHELL:--exclude-file '*.stamp'"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data@${WEB_ROOT}/data"
-  "SHELL:--preload-file ${KNIFE_WEB_ASSETS}@${WEB_ROOT}/gen"
-  "SHELL:--preload-file ${FONTS}/DejaVuSans.ttf@${WEB_ROOT}/assets/fonts/DejaVuSans.ttf"
-  "SHELL:--preload-file ${FONTS}/DejaVuSans-Bold.ttf@${WEB_ROOT}/assets/fonts/DejaVuSans-Bold.ttf")
-# SDL's audio and event code in the page call these two of emscripten's JS helpers. (A raw flag:
-# option lists would escape the '$' once too often.)
-set_target_properties(knife PROPERTIES
-  LINK_FLAGS "${KNIFE_WEB_EXTRA_LINK} '-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]'")
-set_property(TARGET knife APPEND PROPERTY LINK_DEPENDS ${SHELL_FILE})
-if(CMAKE_BUILD_TYPE STREQUAL "Release")
-  target_link_options(knife PRIVATE -O2)
-endif()
+# A page of the game: the program, the shell page around it and the packed data.
+function(knife_web_page target)
+  set_target_properties(${target} PROPERTIES SUFFIX ".html")
+  target_link_options(${target} PRIVATE ${KNIFE_WEB_FLAGS}
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+    -sFETCH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
+    -sMINIFY_HTML=0 --shell-file ${SHELL_FILE}
+    "-sEXPORTED_RUNTIME_METHODS=[\"FS\",\"ENV\",\"IDBFS\",\"addRunDependency\",\"removeRunDependency\",\"UTF8ToString\",\"ccall\"]"
+    # The clips are the desktop's: the page has no video decoder. (SHELL: keeps CMake from merging
+    # the repeated options.)
+    "SHELL:--exclude-file '*.mp4'" "SHELL:--exclude-file '*.stamp'"
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data@${WEB_ROOT}/data"
+    "SHELL:--preload-file ${KNIFE_WEB_ASSETS}@${WEB_ROOT}/gen"
+    "SHELL:--preload-file ${FONTS}/DejaVuSans.ttf@${WEB_ROOT}/assets/fonts/DejaVuSans.ttf"
+    "SHELL:--preload-file ${FONTS}/DejaVuSans-Bold.ttf@${WEB_ROOT}/assets/fonts/DejaVuSans-Bold.ttf")
+  # SDL's audio and event code in the page call these two of emscripten's JS helpers. (A raw flag:
+  # option lists would escape the '$' once too often.)
+  set_target_properties(${target} PROPERTIES
+    LINK_FLAGS "${KNIFE_WEB_EXTRA_LINK} '-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]'")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${SHELL_FILE})
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_link_options(${target} PRIVATE -O2)
+  endif()
+endfunction()
+knife_web_page(knife)
+
+# The desktop benchmarks' busy stage in the page (scripts/web --bench); built only when asked.
+add_executable(knife_bench EXCLUDE_FROM_ALL bench/web/BusyStagePage.cpp)
+target_include_directories(knife_bench PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+target_link_libraries(knife_bench PRIVATE game host engine)
+knife_web_page(knife_bench)
 
 # The promoted games' pictures, served beside the page (the list's "{cdn}" is the page's origin).
 add_custom_command(TARGET knife POST_BUILD
