@@ -4,7 +4,6 @@
 // time); then one line for the page and the console:
 //   busy_stage: frames=1800 median_ms=X p99_ms=Y max_ms=Z renderer=NAME healthy=1
 // scripts/web --bench builds it (build/web/knife_bench.html) and reads the line in Chromium.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -14,15 +13,6 @@
 #include "GameStage.h"
 #include "engine/Platform.h"
 #include "engine/Render.h"
-
-namespace {
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = size_t(p * double(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
-}  // namespace
 
 int main() {
   auto stage = std::make_shared<gamebench::BusyStage>();
@@ -45,7 +35,7 @@ int main() {
       },
       1.0 / 60, [stage, ms] {
         std::printf("busy_stage: frames=%zu median_ms=%.2f p99_ms=%.2f max_ms=%.2f renderer=%s healthy=%d\n", ms->size(),
-                    Percentile(*ms, 0.5), Percentile(*ms, 0.99), Percentile(*ms, 1.0),
+                    gamebench::Percentile(*ms, 0.5), gamebench::Percentile(*ms, 0.99), gamebench::Percentile(*ms, 1.0),
                     stage->eng->renderer().rendererName().c_str(), stage->Healthy() ? 1 : 0);
         std::fflush(stdout);
       });
