@@ -24,9 +24,10 @@ set(KNIFE_WEB_FLAGS -fwasm-exceptions -mtail-call)
 add_compile_options(-Wall -Wextra -Wno-unused-parameter ${KNIFE_WEB_FLAGS}
   # The compiler's library keeps coroutines under std::experimental (engine/web/compat/coroutine).
   $<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>
-  # clang also reports constants and members that are kept but not read; g++ (the desktop build,
-  # whose warnings are errors in CI) does not, and the two must not disagree about failing.
-  -Wno-unused-const-variable -Wno-unused-private-field)
+  # clang also reports constants and members that are kept but not read, and a class declared
+  # once as a struct; g++ (the desktop build, whose warnings are errors in CI) does not, and the two
+  # must not disagree about failing.
+  -Wno-unused-const-variable -Wno-unused-private-field -Wno-mismatched-tags)
 # What the compiler's library lacks of C++20 (floating-point charconv, <coroutine>).
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/engine/web/compat)
 if(KNIFE_WERROR)

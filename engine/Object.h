@@ -171,7 +171,7 @@ class Component {
   bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
   bool destroyed_ = false;
   size_t listIndex_ = 0;  // position in the world's update list
-  friend class RoutineScheduler;
+  friend struct RoutineScheduler;
  public:
   uint64_t id() const { return id_; }
 };
