@@ -1,6 +1,7 @@
 // The player over whichever decoder this build has (FFmpeg on the desktop; the browser build has
 // none and every clip fails to open, logged).
 #include <algorithm>
+#include <vector>
 
 #include "engine/Audio.h"
 #include "engine/AudioClip.h"
@@ -11,8 +12,27 @@
 
 namespace engine {
 
-VideoPlayer::VideoPlayer() = default;
-VideoPlayer::~VideoPlayer() = default;
+namespace {
+// Every live player, so the music can ask whether a video is speaking.
+std::vector<VideoPlayer*>& Players() {
+  static std::vector<VideoPlayer*> list;
+  return list;
+}
+}  // namespace
+
+VideoPlayer::VideoPlayer() { Players().push_back(this); }
+VideoPlayer::~VideoPlayer() { std::erase(Players(), this); }
+
+bool VideoPlayer::sounding() const {
+  AudioSource* src = audioSource.get();
+  return playing_ && clip_ && src && src->clip == clip_ && !src->mute && src->isPlaying();
+}
+
+bool VideoPlayer::AnySounding() {
+  for (VideoPlayer* p : Players())
+    if (p->sounding()) return true;
+  return false;
+}
 
 bool VideoPlayer::isPrepared() const { return decoder_ && decoder_->isOpen(); }
 int VideoPlayer::width() const { return decoder_ ? decoder_->width() : 0; }
