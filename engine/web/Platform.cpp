@@ -119,6 +119,7 @@ std::shared_ptr<void> CallLater(double seconds, std::function<void()> fn) {
 extern "C" EMSCRIPTEN_KEEPALIVE void knife_saves_synced(int ok) {
   using namespace engine::platform;
   g_syncing = false;
+  if (!g_syncAgain) EM_ASM({ Module.savesBusy = false; });
   if (!ok) engine::Log::warn("saves: the copy to the browser's storage failed; it is tried again at the next write");
   if (g_syncAgain) {
     g_syncAgain = false;
@@ -180,6 +181,7 @@ void SyncSaves() {
     return;
   }
   g_syncing = true;
+  EM_ASM({ Module.savesBusy = true; });
   // The copy itself is the page's (shell.html); it reports back through knife_saves_synced.
   EM_ASM({ Module.knifeSyncSaves(); });
 }

@@ -102,10 +102,17 @@ async function tap(page, name, timeout) {
   return c;
 }
 
-// Waits until a copy of the saves to IndexedDB has finished after this moment.
-async function waitSaved(page, timeout = 20000) {
+// Waits until a copy of the saves to IndexedDB has finished after this moment and nothing has
+// been written or copied for a second since (a commit may follow a host's late answer).
+async function waitSaved(page, timeout = 30000) {
   const before = await page.evaluate(() => Module.savesSynced || 0);
-  await page.waitForFunction((b) => (Module.savesSynced || 0) > b && !Module.savesDirty, { timeout, polling: 50 }, before);
+  await page.waitForFunction((b) => (Module.savesSynced || 0) > b, { timeout, polling: 50 }, before);
+  await page.waitForFunction(() => {
+    const quiet = !Module.savesDirty && !Module.savesBusy;
+    if (!quiet) Module.quietSince = undefined;
+    else if (Module.quietSince === undefined) Module.quietSince = performance.now();
+    return quiet && performance.now() - Module.quietSince > 1000;
+  }, { timeout, polling: 50 });
 }
 
 function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
