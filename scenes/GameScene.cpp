@@ -420,6 +420,8 @@ void BuildGameScene() {
   gm->frozenBackGroundObj = frozen->ref();
   gm->bossFightStartSounds = {AudioClip::Load("sound/boss_start")};
   gm->bossFightEndSounds = {AudioClip::Load("sound/boss_end")};
+  gm->stageMusic = AudioClip::Load("sound/music_stage");
+  gm->bossMusic = AudioClip::Load("sound/music_boss");
   BuildHud(gm, canvas);
   BuildContinue(gm, popups);
   BuildGameOver(gm, popups);
