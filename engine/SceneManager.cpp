@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Texture.h"
 
 namespace engine {
 
@@ -54,6 +55,8 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
   }
   Builder build = found->build;  // a builder may register scenes
   engine_.world().DestroySceneObjects();
+  // The old scene's art goes with it (what the new scene shares is loaded again on first use).
+  Assets::ReleaseUnused();
   active_ = name;
   if (build) build();
   auto listeners = listeners_;
