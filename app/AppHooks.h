@@ -7,6 +7,7 @@ namespace app {
 
 struct Options {
   bool headless = false;
+  bool realtime = false;   // a headless run paced to the wall clock like a window
   long long frames = -1;   // -1 = no frame limit
   double seconds = -1;     // -1 = no time limit
   std::string scene;

@@ -35,6 +35,9 @@ int Run(const Options& opt) {
   if (opt.headless) {
     cfg.backend = opt.screenshot.empty() ? engine::Backend::None : engine::Backend::Offscreen;
     cfg.renderEveryFrame = false;  // the screenshot draws the last frame itself
+    // Headless frames come as fast as the CPU allows, far faster than a transfer or a host's
+    // answer arrives: a run that waits on those keeps to the wall clock instead.
+    cfg.paceToRealTime = opt.realtime;
   } else {
     cfg.backend = engine::Backend::Window;
     cfg.paceToRealTime = true;

@@ -20,6 +20,8 @@ namespace {
 const char* kUsage =
     "usage: knife [options]\n"
     "  --headless          no window; steps as fast as the CPU allows\n"
+    "  --realtime          with --headless: keep to the wall clock, a frame a 60th of a second, as\n"
+    "                      a window does (for runs that wait on real transfers)\n"
     "  --frames N          stop after N frames\n"
     "  --seconds S         stop after S simulated seconds\n"
     "  --scene NAME        start in this scene (default: the first scene)\n"
@@ -65,7 +67,7 @@ bool ParseDouble(const char* s, double lo, double hi, double* out) {
   return true;
 }
 
-// Ranges of the numeric flags. Ten years of simulated time and a billion frames are far beyond
+// Ranges of the numeric flags. Ten years of simulated time and a trillion frames are far beyond
 // any run; a window or screenshot above 16384 pixels is beyond what SDL renders.
 constexpr long long kMaxFrames = 1'000'000'000'000LL;
 constexpr double kMaxSeconds = 315'360'000.0;
@@ -103,6 +105,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--headless") {
       opt.headless = true;
+    } else if (a == "--realtime") {
+      opt.realtime = true;
     } else if (a == "--frames") {
       opt.frames = whole("--frames", 0, kMaxFrames);
     } else if (a == "--seconds") {

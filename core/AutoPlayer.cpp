@@ -140,6 +140,23 @@ void AutoPlayer::HandlePanels() {
   }
 }
 
+int StepsToRim(const Circle& c, const Knife& k) {
+  const float dt = Time::unscaledDeltaTime() * Time::timeScale();
+  Vec2 centre = c.transform().position();
+  float radius = c.radius * c.transform().lossyScale().x;
+  float gap = (centre.y - radius) - k.transform().position().y;
+  Rigidbody2D* body = k.rb.get();
+  float g = 9.81f * (body ? body->gravityScale() : 1.f);
+  float mass = body ? std::max(0.01f, body->mass()) : 1.f;
+  float v = k.speed / mass;
+  int steps = 0;
+  for (float y = 0, vel = v; y < gap && steps < 600; ++steps) {
+    vel -= g * dt;
+    y += vel * dt;
+  }
+  return steps;
+}
+
 void AutoPlayer::ConsiderThrow() {
   GamePlayManager* gm = GamePlayManager::instance;
   if (!gm || GameManager::isGameOver || gm->inBossTransition()) return;
@@ -156,22 +173,9 @@ void AutoPlayer::ConsiderThrow() {
   double now = Time::time();
   if (waitingSince_ < 0) waitingSince_ = now;
 
-  const float dt = Time::unscaledDeltaTime() * Time::timeScale();
   Vec2 centre = c->transform().position();
-  float radius = c->radius * c->transform().lossyScale().x;
-  float gap = (centre.y - radius) - k->transform().position().y;
-  Rigidbody2D* body = k->rb.get();
-  float g = 9.81f * (body ? body->gravityScale() : 1.f);
-  float mass = body ? std::max(0.01f, body->mass()) : 1.f;
-  float v = k->speed / mass;
-  // Steps of flight until the blade reaches the rim (the physics integrates velocity first).
-  int steps = 0;
-  for (float y = 0, vel = v; y < gap && steps < 600; ++steps) {
-    vel -= g * dt;
-    y += vel * dt;
-  }
   // From this frame's reading: the tap lands next frame, and contact shows after its step.
-  int ahead = steps + 1;
+  int ahead = StepsToRim(*c, *k) + 1;
 
   // Where each knife in the wood is on the target, and the widest gap between them.
   std::vector<float> psi;
@@ -206,8 +210,12 @@ void AutoPlayer::ConsiderThrow() {
   }
   const int stage = GameManager::Stage();
   if (options.loseEvery > 0 && stage % options.loseEvery == 0 && lostOnStage_ != stage) {
-    // Playing to lose: throw when the knife will meet one in the wood.
-    if (psi.empty() || margin >= 3.f) return;
+    // Playing to lose: throw when the knife will meet one in the wood. Bare wood gets a knife at
+    // once, and that knife is the one to hit next. A slow target takes a few seconds to bring
+    // it round; a jerky one that never brings it close is met with a wider aim, still well
+    // inside a knife's width (a throw that sticks instead only brings the stage's end closer).
+    float hit = std::min(kMinClearance - 2.f, 3.f + (waited > 6.0 ? float(waited - 6.0) : 0.f));
+    if (!psi.empty() && margin >= hit) return;
   } else if (margin < wanted) {
     return;
   }

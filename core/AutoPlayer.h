@@ -15,8 +15,14 @@
 #include "engine/Object.h"
 
 namespace engine { class Engine; }
+class Circle;
+class Knife;
 
 namespace core {
+
+// Physics steps a knife thrown now flies before its blade reaches the target's rim (the physics
+// integrates velocity first); what the bot and the tests aim by.
+int StepsToRim(const Circle& c, const Knife& k);
 
 struct AutoplayOptions {
   int stages = 1;           // stop after this many cleared stages

@@ -19,8 +19,6 @@ struct GameLinks {
   Link<bool()> isShouldShowRatingPanel{"RatingPanel.IsShouldShowPanel"};
   Link<void()> showRatingPanel{"RatingPanel (game over)"};
 
-  static GameLinks& Get() {
-    static GameLinks links;
-    return links;
-  }
+  // The one table; emptied whenever an engine starts, so each run's scenes register their own.
+  static GameLinks& Get();
 };

@@ -33,6 +33,7 @@
 #include "services/GameMain.h"
 #include "shell/CompanySDKInterfaces.h"
 #include "shell/Toast.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -50,9 +51,7 @@ namespace {
 }  // namespace
 
 namespace {
-void SetActive(const ObjRef& r, bool on) {
-  if (GameObject* o = r.get()) o->SetActive(on);
-}
+using widgets::Show;
 void SetText(const CompRef<Text>& t, const std::string& s) {
   if (Text* p = t.get()) p->SetText(s);
 }
@@ -62,8 +61,8 @@ T* Find(const ObjRef& r) {
   GameObject* o = r.get();
   return o ? o->GetComponent<T>() : nullptr;
 }
-// "#0.0": one decimal, halves away from zero.
-std::string Format1(float v) {
+// The balance as the statistics event carries it ("#0.0"): one decimal, halves away from zero.
+std::string OneDecimalText(float v) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.1f", std::round(double(v) * 10.0) / 10.0);
   return buf;
@@ -100,15 +99,15 @@ void GamePlayManager::Update() {
 
 void GamePlayManager::Upload(const std::string& op, const std::string& obj, const std::string& entrance,
                              const std::string& tab) {
-  CompanySDKInterfaces::Statistics::Upload103Statistics(kStatisticsFunId, op, obj, entrance, tab);
+  CompanySDKInterfaces::Statistics::Upload103Statistics(CompanySDKInterfaces::Statistics::kGameFunId, op, obj, entrance, tab);
 }
 
 void GamePlayManager::StartGame() {
   ++playAmount;
   ShowScore(true);
-  Upload("knife_game_open", std::to_string(playAmount), RewardCtrl::GetMoneyFlag(), Format1(RewardCtrl::GetMyMoneyUS()));
+  Upload("knife_game_open", std::to_string(playAmount), RewardCtrl::GetMoneyFlag(), OneDecimalText(RewardCtrl::GetMyMoneyUS()));
   PlayerPrefs::SetInt(kPlayGameCountKey, PlayerPrefs::GetInt(kPlayGameCountKey, 0) + 1);
-  SetActive(moneyEffect, false);
+  Show(moneyEffect, false);
   ShowSnowEffect(false);
   GameManager::SetScore(0);
   GameManager::SetStage(1);
@@ -272,13 +271,13 @@ void GamePlayManager::PlayBossSound(const std::vector<std::shared_ptr<AudioClip>
 
 Routine GamePlayManager::OnBossFightStart() {
   bossTransition_ = true;
-  SetActive(bossFightStart, true);
-  SetActive(bossFightEffect, true);
+  Show(bossFightStart, true);
+  Show(bossFightEffect, true);
   SwitchBackgrounds(true);
   PlayBossSound(bossFightStartSounds);
   co_await Wait(2.f);
-  SetActive(bossFightStart, false);
-  SetActive(bossFightEffect, false);
+  Show(bossFightStart, false);
+  Show(bossFightEffect, false);
   bossTransition_ = false;
   SetupGame();
 }
@@ -287,12 +286,12 @@ Routine GamePlayManager::OnBossFightEnd() {
   bossTransition_ = true;
   currentBossName.clear();
   if (AdCtrl* ads = AdCtrl::instance()) ads->HandleAdInWinDialog(nullptr);
-  SetActive(bossFightEnd, true);
-  SetActive(bossDefeatEffect, true);
+  Show(bossFightEnd, true);
+  Show(bossDefeatEffect, true);
   PlayBossSound(bossFightEndSounds);
   co_await Wait(2.f);
-  SetActive(bossFightEnd, false);
-  SetActive(bossDefeatEffect, false);
+  Show(bossFightEnd, false);
+  Show(bossDefeatEffect, false);
   if (RandomKnife* rk = randomKnifeObj.get()) {
     rk->ShowView(true);
     rk->StartRandom();
@@ -309,7 +308,7 @@ Routine GamePlayManager::OnBossFightEnd() {
 void GamePlayManager::ShowGetMoneyEffect(float x) {
   getMoneyValue += x;
   float local = RewardCtrl::GetLocalMoney(x);
-  SetActive(moneyEffect, true);
+  Show(moneyEffect, true);
   if (MoneyEffect* e = Find<MoneyEffect>(moneyEffect)) e->ShowGetMoneyEffect(local);
   if (CircleMoney* m = circleMoney.get()) m->AddMoney(local);
 }
@@ -320,13 +319,13 @@ void GamePlayManager::PlayBigMoneyEffect() {
     if (GeneralFunction* bar = GeneralFunction::intance) bar->OnShowMoneyPanel();
     bShowMoneyTips = true;
   }
-  SetActive(moneyBigEffect, true);
+  Show(moneyBigEffect, true);
   if (MoneyEffect* e = Find<MoneyEffect>(moneyBigEffect))
     e->ShowFlyEffect(RewardCtrl::GetLocalMoney(getMoneyValue), RewardCtrl::GetMoneyType());
 }
 
 void GamePlayManager::ShowSnowEffect(bool show) {
-  SetActive(backGroundObj, !show);
+  Show(backGroundObj, !show);
   if (GameObject* frozen = frozenBackGroundObj.get()) {
     frozen->SetActive(show);
     if (auto* anim = frozen->GetComponent<Animator>()) anim->Play("Props_frozen", 0);
@@ -351,8 +350,8 @@ void GamePlayManager::UpdateLable() {
   const int stage = GameManager::Stage();
   SetText(lblScore, std::to_string(GameManager::score()));
   const bool boss = LevelRules::IsBossStage(stage);
-  SetActive(normalStage, !boss);
-  SetActive(bossStage, boss);
+  Show(normalStage, !boss);
+  Show(bossStage, boss);
   const int n = int(stageIcons.size());
   if (!boss) {
     SetText(lblStage, "LEVEL " + std::to_string(stage));
@@ -373,10 +372,10 @@ void GamePlayManager::UpdateLable() {
 
 void GamePlayManager::ShowScore(bool show) {
   const bool boss = LevelRules::IsBossStage(GameManager::Stage());
-  SetActive(normalStage, show && !boss);
-  SetActive(bossStage, show && boss);
-  SetActive(stageBar, show);
-  SetActive(KnifeCounterObj, show);
+  Show(normalStage, show && !boss);
+  Show(bossStage, show && boss);
+  Show(stageBar, show);
+  Show(KnifeCounterObj, show);
   if (Text* t = lblScore.get()) t->gameObject()->SetActive(show);
 }
 
@@ -448,15 +447,15 @@ void GamePlayManager::UpdateLife() {
 }
 
 Routine GamePlayManager::ShowAdPopup() {
-  SetActive(adsShowView, true);
+  Show(adsShowView, true);
   ShowScore(false);
   SetText(adSocreLbl, std::to_string(GameManager::score()));
   const bool appleModel = GameMain::IsAppleModel();
-  SetActive(gameOverMoneyImage, true);
-  SetActive(lastTimeCircle, true);
+  Show(gameOverMoneyImage, true);
+  Show(lastTimeCircle, true);
   if (appleModel) {
     SetText(gameOverMoneyText, "");
-    SetActive(gameOverMoneyImage, false);
+    Show(gameOverMoneyImage, false);
     if (Text* t = leftTimeText.get()) t->gameObject()->SetActive(true);
   } else {
     SetText(gameOverMoneyText, RewardCtrl::GetMoneyFlag() + CircleMoney::GetMoneyStr(RewardCtrl::GetLocalMoney(getMoneyValue)));
@@ -511,7 +510,7 @@ void GamePlayManager::AdShowSuccessfully() {
   if (GeneralFunction* bar = GeneralFunction::intance) bar->SetLife(gameLife);
   Upload("knife_game_relive", std::to_string(std::min(std::max(3 - usedAdContinue, 1), 3)), "",
          std::to_string(GameManager::Stage()));
-  SetActive(adsShowView, false);
+  Show(adsShowView, false);
   totalSpawnKnife -= 1;
   GameManager::isGameOver = false;
   if (KnifeCounter* kc = KnifeCounter::intance) kc->setHitedKnife(totalSpawnKnife);
@@ -532,37 +531,37 @@ void GamePlayManager::CancleAdsShow() {
 }
 
 Routine GamePlayManager::DeclineRoutine() {
-  SetActive(gameOverMoneyImage, false);
-  SetActive(lastTimeCircle, false);
+  Show(gameOverMoneyImage, false);
+  Show(lastTimeCircle, false);
   if (!GameMain::IsAppleModel()) {
-    SetActive(moneyBrokenEffect, true);
+    Show(moneyBrokenEffect, true);
     co_await Wait(2.f);
-    SetActive(moneyBrokenEffect, false);
+    Show(moneyBrokenEffect, false);
   }
   if (!bNoThanks) co_return;
   if (SoundManager::instance) {
     SoundManager::instance->StopTimerSound();
     SoundManager::instance->PlaybtnSfx();
   }
-  SetActive(adsShowView, false);
+  Show(adsShowView, false);
   ShowGameOverPopup();
 }
 
 void GamePlayManager::ShowGameOverPopup() {
   ShowScore(false);
-  SetActive(gameOverView, true);
+  Show(gameOverView, true);
   const GameLinks& links = GameLinks::Get();
   bool daily = DailyRewardCtrl::GetRewardType() > 0 && !GameMain::IsAppleModel();
-  SetActive(dailyRewardCtrl, daily);
+  Show(dailyRewardCtrl, daily);
   if (DailyRewardCtrl* d = daily ? Find<DailyRewardCtrl>(dailyRewardCtrl) : nullptr) d->UpdateUI();
   if (GeneralFunction* bar = GeneralFunction::intance) bar->SetLifeShow(false);
   SetText(gameOverSocreLbl, std::to_string(GameManager::score()));
   SetText(gameOverStageLbl, "Level " + std::to_string(GameManager::Stage()));
   if (GameManager::score() >= GameManager::HighScore()) {
     GameManager::SetHighScore(GameManager::score());
-    SetActive(newBestScore, true);
+    Show(newBestScore, true);
   } else {
-    SetActive(newBestScore, false);
+    Show(newBestScore, false);
   }
   SetText(gameOverBestLbl, "BEST " + std::to_string(GameManager::HighScore()));
   if (links.isShowRecommend()) {
@@ -570,7 +569,7 @@ void GamePlayManager::ShowGameOverPopup() {
     links.showGameOverRecommend(true);
   } else {
     links.showGameOverRecommend(false);
-    SetActive(recommendObj, false);
+    Show(recommendObj, false);
   }
   if (links.isShouldShowRatingPanel() && GameManager::Stage() > 5) {
     PropCtrl::OnShowRatingPanel();
@@ -597,5 +596,5 @@ void GamePlayManager::ShowCircle() {
     if (CircleMoney* m = circleMoney.get()) m->gameObject()->SetActive(true);
   ShowScore(true);
   bNoThanks = false;
-  SetActive(gameOverView, false);
+  Show(gameOverView, false);
 }

@@ -27,7 +27,6 @@ class GamePlayManager : public engine::Component {
   static GamePlayManager* instance;
   static constexpr int gameLifeMaxCount = 3;
   static constexpr int rewardAdMaxCount = 5;
-  static constexpr int kStatisticsFunId = 1962;
   static constexpr const char* kPlayGameCountKey = "PlayGameCount";
   static constexpr const char* kMaxLevelKey = "MaxLevel";
   // Games started since the app was launched.

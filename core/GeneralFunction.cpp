@@ -21,6 +21,7 @@
 #include "shell/DialogController.h"
 #include "shell/Toast.h"
 #include "shell/TopBar.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -40,12 +41,12 @@ Text* MakeCounter(GameObject* parent, const std::string& name, const std::string
                   const std::string& labelName) {
   GameObject* pill = UI::CreateElement(name, parent, {width, 96}, offset, {0, 0.5f});
   pill->GetComponent<RectTransform>()->pivot = {0, 0.5f};
-  Image* bg = shellui::MakePanel("pill", pill, "ui/toast", {width, 96}, {0, 0}, 48);
+  Image* bg = widgets::MakePanel("pill", pill, "ui/toast", {width, 96}, {0, 0}, 48);
   bg->GetComponent<RectTransform>()->Stretch();
   bg->raycastTarget = false;
   bg->color = Color{1, 1, 1, 0.9f};
-  shellui::MakeImage("icon", pill, icon, {92, 92}, {6, 2}, {0, 0.5f})->preserveAspect = true;
-  Text* t = shellui::MakeText(labelName, pill, "", 52, {width - 120, 90}, {108, 0}, Color::White(), {0, 0.5f});
+  widgets::MakeImage("icon", pill, icon, {92, 92}, {6, 2}, {0, 0.5f})->preserveAspect = true;
+  Text* t = widgets::MakeText(labelName, pill, "", 52, {width - 120, 90}, {108, 0}, Color::White(), {0, 0.5f});
   t->GetComponent<RectTransform>()->pivot = {0, 0.5f};
   t->alignment = TextAnchor::MiddleLeft;
   return t;
@@ -55,7 +56,7 @@ Text* MakeCounter(GameObject* parent, const std::string& name, const std::string
 
 GeneralFunction* GeneralFunction::Create(GameObject*) {
   if (intance && !intance->destroyed()) return intance;
-  GameObject* canvas = shellui::MakeTopCanvas("GeneralFunctionCanvas", 50, false);
+  GameObject* canvas = widgets::MakeTopCanvas("GeneralFunctionCanvas", 50, false);
   // Built inactive so the bar wakes with every field set.
   GameObject* bar = GameObject::Create("GeneralFunction", canvas);
   bar->SetActive(false);
@@ -89,19 +90,19 @@ GeneralFunction* GeneralFunction::Create(GameObject*) {
   for (int i = 0; i < 3; ++i) {
     GameObject* slot = UI::CreateElement("life" + std::to_string(i), hearts, {88, 88}, {-44.f - 96.f * (2 - i), 0},
                                          {1, 0.5f});
-    Image* grey = shellui::MakeImage("lifeGreyImage", slot, "ui/heart_empty", {88, 88});
-    Image* full = shellui::MakeImage("lifeImage", slot, "ui/heart_full", {88, 88});
+    Image* grey = widgets::MakeImage("lifeGreyImage", slot, "ui/heart_empty", {88, 88});
+    Image* full = widgets::MakeImage("lifeImage", slot, "ui/heart_full", {88, 88});
     gf->lifeGreyImage.push_back(grey);
     gf->lifeImage.push_back(full);
   }
 
   // The minimum-money notice: a card under the bar; a tap puts it away.
   GameObject* notice = UI::CreateElement("superMoneyPanel", canvas, {940, 250}, {0, -330}, {0.5f, 1});
-  shellui::MakePanel("card", notice, "ui/panel_small", {940, 250}, {0, 0}, 60)->raycastTarget = false;
+  widgets::MakePanel("card", notice, "ui/panel_small", {940, 250}, {0, 0}, 60)->raycastTarget = false;
   notice->AddComponent<Image>()->color = Color::Clear();  // the whole card is the button
   notice->AddComponent<Button>();
-  shellui::MakeImage("icon", notice, "item/money", {110, 110}, {-385, 4})->preserveAspect = true;
-  Text* nt = shellui::MakeText("noticeText", notice,
+  widgets::MakeImage("icon", notice, "item/money", {110, 110}, {-385, 4})->preserveAspect = true;
+  Text* nt = widgets::MakeText("noticeText", notice,
                                "Today's money pieces are at their smallest value.\nCome back tomorrow for bigger rewards!",
                                34, {760, 180}, {60, 4});
   nt->outline = false;

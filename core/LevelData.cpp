@@ -162,10 +162,9 @@ bool ParseTemplate(const json& j, CircleTemplate* t, std::vector<std::string>* p
 }
 
 // A target that turns steadily and holds nothing: playable, and it pays nothing it should not.
-CircleTemplate StandInTemplate(bool boss) {
+CircleTemplate StandInTemplate() {
   CircleTemplate t;
-  t.name = boss ? "StandInBoss" : "StandIn";
-  t.isBoss = boss;
+  t.name = "StandIn";
   t.RandomRotation.push_back({4.5f, -360.f, engine::AnimationCurve::Linear()});
   t.RandomLevels.push_back(LevelVariation{});
   return t;
@@ -179,9 +178,10 @@ bool LevelData::Parse(const json& j, LevelData* out, std::vector<std::string>* p
     problems->push_back("level data is not a JSON object");
     return false;
   }
-  // Stages pick templates by index: a bad template keeps its slot with a plain stand-in, so every
-  // later stage still gets the template it was authored with.
-  auto list = [&](const char* key, std::vector<CircleTemplate>* dst, bool boss) {
+  // Stages pick normal templates by index: a bad one keeps its slot with a plain stand-in, so every
+  // later stage still gets the template it was authored with. A boss stage draws its look at
+  // random, so a bad boss is left out: a stand-in there would be a plain target on a boss stage.
+  auto list = [&](const char* key, std::vector<CircleTemplate>* dst, bool keepSlots) {
     int good = 0;
     auto it = j.find(key);
     if (it == j.end() || !it->is_array()) {
@@ -194,15 +194,17 @@ bool LevelData::Parse(const json& j, LevelData* out, std::vector<std::string>* p
       if (ParseTemplate((*it)[i], &t, problems, where)) {
         dst->push_back(std::move(t));
         ++good;
-      } else {
+      } else if (keepSlots) {
         problems->push_back(where + ": a plain target stands in for it");
-        dst->push_back(StandInTemplate(boss));
+        dst->push_back(StandInTemplate());
+      } else {
+        problems->push_back(where + ": left out");
       }
     }
     return good;
   };
-  const int goodNormal = list("circleTemplates", &out->circleTemplates, false);
-  const int goodBoss = list("newBossTemplates", &out->newBossTemplates, true);
+  const int goodNormal = list("circleTemplates", &out->circleTemplates, true);
+  const int goodBoss = list("newBossTemplates", &out->newBossTemplates, false);
   if (out->circleTemplates.size() < 55)
     problems->push_back("only " + std::to_string(out->circleTemplates.size()) +
                         " normal templates; stages past the last one reuse it");

@@ -10,6 +10,7 @@
 #include "engine/Texture.h"
 #include "engine/Tween.h"
 #include "shell/CanvasHelper.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -163,14 +164,14 @@ void RandomKnife::BuildContent() {
   GameObject* main = mainPart.get();
   if (!main) return;
   if (!main->GetComponent<RectTransform>()) main->AddComponent<RectTransform>()->Stretch();
-  if (main->transform().childCount() == 0) shellui::MakeDim("dim", main, 0.75f);
+  if (main->transform().childCount() == 0) widgets::MakeDim("dim", main, 0.75f);
 
-  Image* panel = shellui::MakePanel("panel", main, "ui/panel", {980, 980}, {0, 40}, 64);
+  Image* panel = widgets::MakePanel("panel", main, "ui/panel", {980, 980}, {0, 40}, 64);
   panel->borderTop = 170;
   GameObject* p = panel->gameObject();
-  Text* title = shellui::MakeText("title", p, "NEW KNIFE!", 76, {700, 110}, {0, 410}, Color::RGB(255, 222, 89));
+  Text* title = widgets::MakeText("title", p, "NEW KNIFE!", 76, {700, 110}, {0, 410}, Color::RGB(255, 222, 89));
   (void)title;
-  Text* sub = shellui::MakeText("subtitle", p, "Boss defeated! Pick a knife for this game", 40, {880, 80}, {0, 285});
+  Text* sub = widgets::MakeText("subtitle", p, "Boss defeated! Pick a knife for this game", 40, {880, 80}, {0, 285});
   sub->bold = false;
 
   showImageList.clear();
@@ -181,13 +182,13 @@ void RandomKnife::BuildContent() {
     plate->type = ImageType::Sliced;
     plate->borderLeft = plate->borderRight = plate->borderTop = plate->borderBottom = 40;
     auto* btn = card->AddComponent<Button>();
-    Image* pic = shellui::MakeImage("showImage" + std::to_string(i), card, "", {250, 250});
+    Image* pic = widgets::MakeImage("showImage" + std::to_string(i), card, "", {250, 250});
     pic->transform().SetLocalRotation(-18);
     showImageList.push_back(pic);
     chooseKnifeBtn.push_back(btn);
   }
-  Button* pick = shellui::MakeArtButton("randomClickBtn", p, "ui/button_green", "", {620, 150}, {0, -340});
-  shellui::MakeText("Text", pick->gameObject(), "RANDOM PICK", 54, {560, 120}, {0, 6});
+  Button* pick = widgets::MakeArtButton("randomClickBtn", p, "ui/button_green", "", {620, 150}, {0, -340});
+  widgets::MakeText("Text", pick->gameObject(), "RANDOM PICK", 54, {560, 120}, {0, 6});
   randomClickBtn = pick;
 }
 
@@ -196,7 +197,7 @@ RandomKnife* RandomKnife::Create(GameObject* canvas) {
   holder->GetComponent<RectTransform>()->Stretch();
   GameObject* main = UI::CreateElement("mainPart", holder, {1080, 1920});
   main->GetComponent<RectTransform>()->Stretch();
-  shellui::MakeDim("dim", main, 0.75f);
+  widgets::MakeDim("dim", main, 0.75f);
   main->SetActive(false);
   holder->SetActive(false);  // every field is set before the panel wakes
   auto* rk = holder->AddComponent<RandomKnife>();

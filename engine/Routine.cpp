@@ -207,7 +207,8 @@ void RoutineScheduler::StopAll(const Component* owner) {
 
 void RoutineScheduler::Tick(int64_t frame) {
   impl_->frame = frame;
-  // Several passes so a parent whose child ended in this pass resumes in the same frame.
+  // One pass over the routines that were waiting when the frame began; a routine started during
+  // the pass waits for the next frame.
   size_t n = impl_->list.size();
   for (size_t i = 0; i < n; ++i) {
     auto sp = impl_->list[i];

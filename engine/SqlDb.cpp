@@ -104,6 +104,8 @@ bool SqlStmt::Step(int want) {
 bool SqlStmt::Row() { return Step(SQLITE_ROW); }
 bool SqlStmt::Done() { return Step(SQLITE_DONE); }
 int64_t SqlStmt::Int(int c) const { return s_ ? sqlite3_column_int64(s_, c) : 0; }
+int SqlStmt::Columns() const { return s_ ? sqlite3_column_count(s_) : 0; }
+
 std::string SqlStmt::Text(int c) const {
   const unsigned char* t = s_ ? sqlite3_column_text(s_, c) : nullptr;
   return t ? reinterpret_cast<const char*>(t) : "";

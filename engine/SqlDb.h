@@ -63,6 +63,7 @@ class SqlStmt {
   // Columns are numbered from 0.
   int64_t Int(int c) const;
   std::string Text(int c) const;
+  int Columns() const;  // columns of the statement's rows
 
  private:
   bool Step(int want);

@@ -23,8 +23,6 @@ struct HomeLinks {
   Link<engine::GameObject*(engine::GameObject* canvas)> makeVideoAdObj{"VideoCtrl (home video)"};
   Link<bool()> isShowVideo{"VideoCtrl.IsShowVideo"};
 
-  static HomeLinks& Get() {
-    static HomeLinks links;
-    return links;
-  }
+  // The one table; emptied whenever an engine starts, so each run's scenes register their own.
+  static HomeLinks& Get();
 };

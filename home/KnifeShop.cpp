@@ -14,7 +14,7 @@
 #include "engine/ProcessState.h"
 #include "engine/Random.h"
 #include "engine/Texture.h"
-#include "home/HomeWidgets.h"
+#include "shell/Widgets.h"
 #include "shell/CanvasHelper.h"
 #include "shell/CompanySDKInterfaces.h"
 #include "shell/Toast.h"
@@ -38,16 +38,13 @@ namespace {
 }  // namespace
 
 namespace {
-constexpr int kStatisticsFunId = 1962;
 // Locked knives are drawn as a dark silhouette so the shape teases without showing the colours.
 const Color kLockedTint{0.22f, 0.19f, 0.42f, 1};
 
 std::shared_ptr<Sprite> KnifeSprite(const std::shared_ptr<const KnifeTemplate>& t) {
   return t ? Assets::LoadSprite(t->sprite) : nullptr;
 }
-void SetActive(const ObjRef& r, bool on) {
-  if (GameObject* o = r.get()) o->SetActive(on);
-}
+using widgets::Show;
 void ShowPreview(Image* img, const std::shared_ptr<Sprite>& spr, bool show) {
   if (!img) return;
   img->gameObject()->SetActive(show);
@@ -204,12 +201,12 @@ void KnifeShop::SetupShop() {
   if (ShopItem* item = ItemAt(chosen)) item->OnClick();
   else UpdateUI();
   building_ = false;
-  if (auto* layout = parent ? parent->GetComponent<homeui::GridLayout>() : nullptr) layout->Apply();
+  if (auto* layout = parent ? parent->GetComponent<widgets::GridLayout>() : nullptr) layout->Apply();
 }
 
 void KnifeShop::ShowShop() {
-  SetActive(shopUIParent, true);
-  SetActive(bg, true);
+  Show(shopUIParent, true);
+  Show(bg, true);
   ShopItem* chosen = ItemAt(GameManager::SelectedKnifeIndex());
   if (chosen && !chosen->selected()) chosen->SetSelected(true);
   UpdateUI();
@@ -217,7 +214,7 @@ void KnifeShop::ShowShop() {
 
 void KnifeShop::CloseShop() {
   if (unlockingRandom) return;
-  SetActive(shopUIParent, false);
+  Show(shopUIParent, false);
 }
 
 int KnifeShop::UnlockedCount() const {
@@ -332,7 +329,7 @@ Routine KnifeShop::RandomUnlockRoutine() {
   }
   UpdateUI();
   unlockingRandom = false;
-  CompanySDKInterfaces::Statistics::Upload103Statistics(kStatisticsFunId, "knife_skin_get", "", "",
+  CompanySDKInterfaces::Statistics::Upload103Statistics(CompanySDKInterfaces::Statistics::kGameFunId, "knife_skin_get", "", "",
                                                         std::to_string(UnlockedCount() - 1));
   PlaySfx(onUnlocksfx);
 }
@@ -349,12 +346,12 @@ GameObject* MakeCell(GameObject* parent) {
   hit->color = Color::Clear();  // the cell's tap area
   auto* btn = cell->AddComponent<Button>();
   auto* item = cell->AddComponent<ShopItem>();
-  Image* plate = shellui::MakeImage("bgImage", cell, "ui/cell", {170, 190});
-  Image* sel = shellui::MakeImage("selectIamge", cell, "ui/cell_selected", {170, 190});
+  Image* plate = widgets::MakeImage("bgImage", cell, "ui/cell", {170, 190});
+  Image* sel = widgets::MakeImage("selectIamge", cell, "ui/cell_selected", {170, 190});
   sel->gameObject()->SetActive(false);
   btn->targetGraphic = plate;
-  Image* knife = shellui::MakeImage("knifeImage", cell, "", {130, 130}, {0, 6});
-  Image* lock = shellui::MakeImage("lock", knife->gameObject(), "ui/lock", {64, 64}, {-8, 8}, {1, 0});
+  Image* knife = widgets::MakeImage("knifeImage", cell, "", {130, 130}, {0, 6});
+  Image* lock = widgets::MakeImage("lock", knife->gameObject(), "ui/lock", {64, 64}, {-8, 8}, {1, 0});
   (void)lock;
   item->knifeImage = knife;
   item->bgImage = plate;
@@ -375,56 +372,56 @@ KnifeShop* KnifeShop::Create(GameObject* canvas) {
 
   GameObject* ui = GameObject::Create("shopUIParent", root);
   ui->AddComponent<RectTransform>()->Stretch();
-  Image* dim = shellui::MakeDim("bg", ui, 0.75f);
+  Image* dim = widgets::MakeDim("bg", ui, 0.75f);
 
   const Vec2 panelSize{1000, 1560};
-  Image* panel = shellui::MakePanel("panel", ui, "ui/panel", panelSize, {0, -10}, 64);
+  Image* panel = widgets::MakePanel("panel", ui, "ui/panel", panelSize, {0, -10}, 64);
   panel->borderTop = 170;  // keep the title band its own height
   GameObject* p = panel->gameObject();
-  shellui::MakeText("title", p, "KNIFE SHOP", 72, {560, 110}, {0, 700}, Color::RGB(255, 222, 89));
-  Button* close = homeui::MakeIconButton("CloseBtn", p, "ui/close", {122, 122}, {458, 738});
+  widgets::MakeText("title", p, "KNIFE SHOP", 72, {560, 110}, {0, 700}, Color::RGB(255, 222, 89));
+  Button* close = widgets::MakeIconButton("CloseBtn", p, "ui/close", {122, 122}, {458, 738});
 
   // The apples the player can spend, in the title band.
   GameObject* apples = UI::CreateElement("apples", p, {220, 80}, {-350, 700});
-  shellui::MakeImage("icon", apples, "ui/apple_icon", {70, 70}, {-70, 0});
-  Text* appleText = shellui::MakeText("appleLbl", apples, "0", 46, {150, 70}, {45, 0});
+  widgets::MakeImage("icon", apples, "ui/apple_icon", {70, 70}, {-70, 0});
+  Text* appleText = widgets::MakeText("appleLbl", apples, "0", 46, {150, 70}, {45, 0});
   appleText->alignment = TextAnchor::MiddleLeft;
 
   // The large preview of the selected knife on a soft spotlight.
   GameObject* stage = UI::CreateElement("preview", p, {420, 320}, {0, 455});
-  Image* glow = shellui::MakeImage("glow", stage, "ui/circle", {460, 300});
+  Image* glow = widgets::MakeImage("glow", stage, "ui/circle", {460, 300});
   glow->color = Color{0.55f, 0.45f, 1.0f, 0.22f};
   GameObject* holder = UI::CreateElement("holder", stage, {70, 260});
   holder->transform().SetLocalScale({1.12f, 1.12f});
   holder->transform().SetLocalRotation(-12);
-  Image* shadow = shellui::MakeImage("selectedKnifeImageUnlock2", holder, "", {70, 260}, {12, -10});
+  Image* shadow = widgets::MakeImage("selectedKnifeImageUnlock2", holder, "", {70, 260}, {12, -10});
   shadow->color = Color{0, 0, 0, 0.35f};
-  Image* unlockedImg = shellui::MakeImage("selectedKnifeImageUnlock", holder, "", {70, 260});
-  Image* lockedImg = shellui::MakeImage("selectedKnifeImageLock", holder, "", {70, 260});
+  Image* unlockedImg = widgets::MakeImage("selectedKnifeImageUnlock", holder, "", {70, 260});
+  Image* lockedImg = widgets::MakeImage("selectedKnifeImageLock", holder, "", {70, 260});
   lockedImg->color = kLockedTint;
   GameObject* bigLock = UI::CreateElement("lockMark", lockedImg->gameObject(), {96, 96}, {0, -40});
   bigLock->transform().SetLocalRotation(12);
   bigLock->AddComponent<Image>(Assets::LoadSprite("ui/lock"))->raycastTarget = false;
 
   // The counter of unlocked knives.
-  Image* pill = shellui::MakeImage("counterBg", p, "ui/toast", {330, 74}, {0, 258});
+  Image* pill = widgets::MakeImage("counterBg", p, "ui/toast", {330, 74}, {0, 258});
   pill->color = Color{1, 1, 1, 0.9f};
-  Text* counter = shellui::MakeText("unlockKnifeCounterLbl", p, "1/20", 48, {320, 70}, {0, 260});
+  Text* counter = widgets::MakeText("unlockKnifeCounterLbl", p, "1/20", 48, {320, 70}, {0, 260});
 
   // The grid: five columns, four rows.
   GameObject* grid = UI::CreateElement("shopPageContent", p, {906, 802}, {0, -196});
-  auto* layout = grid->AddComponent<homeui::GridLayout>();
+  auto* layout = grid->AddComponent<widgets::GridLayout>();
   layout->cellSize = {170, 190};
   layout->spacing = {14, 14};
   layout->columns = 5;
 
-  Button* unlockNow = shellui::MakeArtButton("unlockNowBtn", p, "ui/button_orange", "", {440, 136}, {-225, -682});
-  shellui::MakeImage("icon", unlockNow->gameObject(), "ui/apple_icon", {78, 78}, {-100, 6});
-  shellui::MakeText("Text", unlockNow->gameObject(), "250", 60, {200, 100}, {40, 6});
+  Button* unlockNow = widgets::MakeArtButton("unlockNowBtn", p, "ui/button_orange", "", {440, 136}, {-225, -682});
+  widgets::MakeImage("icon", unlockNow->gameObject(), "ui/apple_icon", {78, 78}, {-100, 6});
+  widgets::MakeText("Text", unlockNow->gameObject(), "250", 60, {200, 100}, {40, 6});
   Button* unlockRandom =
-      shellui::MakeArtButton("unlockRandomBtn", p, "ui/button_green", "", {440, 136}, {225, -682});
-  shellui::MakeImage("icon", unlockRandom->gameObject(), "ui/video", {88, 88}, {-145, 6});
-  shellui::MakeText("Text", unlockRandom->gameObject(), "RANDOM", 46, {260, 100}, {52, 6});
+      widgets::MakeArtButton("unlockRandomBtn", p, "ui/button_green", "", {440, 136}, {225, -682});
+  widgets::MakeImage("icon", unlockRandom->gameObject(), "ui/video", {88, 88}, {-145, 6});
+  widgets::MakeText("Text", unlockRandom->gameObject(), "RANDOM", 46, {260, 100}, {52, 6});
 
   ui->SetActive(false);
 

@@ -20,7 +20,7 @@
 #include "engine/Texture.h"
 #include "engine/Tween.h"
 #include "home/HomeLinks.h"
-#include "home/HomeWidgets.h"
+#include "shell/Widgets.h"
 #include "home/KnifeShop.h"
 #include "home/NewBieUI.h"
 #include "home/SettingUI.h"
@@ -54,13 +54,7 @@ constexpr const char* kLuckyDrawScene = "LuckyDrawScene";
 constexpr const char* kNewbieKey = "newbie_show";
 constexpr const char* kFirstRewardKey = "first_reward";
 
-void SetActive(const ObjRef& r, bool on) {
-  if (GameObject* o = r.get()) o->SetActive(on);
-}
-template <class T>
-void SetActive(const CompRef<T>& r, bool on) {
-  if (T* c = r.get()) c->gameObject()->SetActive(on);
-}
+using widgets::Show;
 void ButtonSound() {
   if (SoundManager* sm = SoundManager::instance) sm->PlaybtnSfx();
 }
@@ -81,7 +75,7 @@ void MainMenu::OnDestroy() {
 }
 
 void MainMenu::SendStat(const std::string& op, const std::string& entrance, const std::string& tab) {
-  CompanySDKInterfaces::Statistics::Upload103Statistics(kStatisticsFunId, op, "", entrance, tab);
+  CompanySDKInterfaces::Statistics::Upload103Statistics(CompanySDKInterfaces::Statistics::kGameFunId, op, "", entrance, tab);
 }
 
 bool MainMenu::LuckyDrawAvailable() {
@@ -134,16 +128,16 @@ void MainMenu::Start() {
     if (PropCtrl::IsSuperVersion3()) RandomLuckyDraw();
   }
   ApplyModeButtons();
-  if (GameMain::IsAppleModel() || !BrivoSDK::IsUpdateSuccess()) SetActive(rewardBtn, false);
+  if (GameMain::IsAppleModel() || !BrivoSDK::IsUpdateSuccess()) Show(rewardBtn, false);
   else UpdateDailyBtn();
   GeneralFunction::UpdateUI();
 }
 
 void MainMenu::ApplyModeButtons() {
   const bool money = !GameMain::IsAppleModel();
-  SetActive(ldGridObj, money && PropCtrl::IsSuperVersion3() && LuckyDrawAvailable());
-  SetActive(cashBtn, money);
-  SetActive(helpBtn, money);
+  Show(ldGridObj, money && PropCtrl::IsSuperVersion3() && LuckyDrawAvailable());
+  Show(cashBtn, money);
+  Show(helpBtn, money);
 }
 
 void MainMenu::DailyPanelCheck() {
@@ -152,7 +146,7 @@ void MainMenu::DailyPanelCheck() {
 }
 
 void MainMenu::ShowDailyPanel() {
-  SetActive(dailyTaskObj, true);
+  Show(dailyTaskObj, true);
   if (DailyRewardCtrl* d = dailyCtrlObj.get()) d->UpdateUI();
 }
 
@@ -165,7 +159,7 @@ void MainMenu::FirstRewardCheckOrWait() {
 }
 
 void MainMenu::FirstRewardCheck() {
-  if (PlayerPrefs::GetInt(kFirstRewardKey, 0) == 0) SetActive(firstRewardObj, true);
+  if (PlayerPrefs::GetInt(kFirstRewardKey, 0) == 0) Show(firstRewardObj, true);
 }
 
 Routine MainMenu::WaitUserInfo() {
@@ -181,8 +175,8 @@ Routine MainMenu::WaitUserInfo() {
 }
 
 void MainMenu::UpdateDailyBtn() {
-  SetActive(rewardBtn, DailyRewardCtrl::GetRewardType() > 0);
-  SetActive(rewardRedBtn, !IsDailyPanelOpen() && DailyRewardCtrl::IsHasReward());
+  Show(rewardBtn, DailyRewardCtrl::GetRewardType() > 0);
+  Show(rewardRedBtn, !IsDailyPanelOpen() && DailyRewardCtrl::IsHasReward());
 }
 
 void MainMenu::UpdateBtns() {
@@ -190,12 +184,12 @@ void MainMenu::UpdateBtns() {
     DailyPanelCheck();
     FirstRewardCheckOrWait();
     auto& links = HomeLinks::Get();
-    SetActive(videoAdObj, links.isShowVideo && links.isShowVideo());
+    Show(videoAdObj, links.isShowVideo && links.isShowVideo());
     showDailyTask = true;
     UpdateDailyBtn();
   }
   ApplyModeButtons();
-  if (GameMain::IsAppleModel()) SetActive(rewardBtn, false);
+  if (GameMain::IsAppleModel()) Show(rewardBtn, false);
   GeneralFunction::UpdateUI();
 }
 
@@ -250,7 +244,7 @@ void MainMenu::OnGiftClick() {
   Toast::Show("You got " + std::to_string(n) + " Apples", 1.5f);
   GameManager::SetApple(GameManager::Apple() + n);
   GameManager::SetNextGiftTime(DateTime::Now().AddSeconds(double(timeForNextGift) * 60.0));
-  SetActive(giftBlackScreen, true);
+  Show(giftBlackScreen, true);
   if (GameObject* screen = giftBlackScreen.get()) InstantiateTemplate(giftParticle, screen);
   if (SoundManager* sm = SoundManager::instance) sm->PlaySingle(giftSfx);
   CompRef<MainMenu> self(this);
@@ -260,7 +254,7 @@ void MainMenu::OnGiftClick() {
   if (KnifeShop* shop = KnifeShop::intance) shop->UpdateUI();
 }
 
-void MainMenu::HideGiftParticle() { SetActive(giftBlackScreen, false); }
+void MainMenu::HideGiftParticle() { Show(giftBlackScreen, false); }
 
 void MainMenu::OpenShopUI() {
   ButtonSound();
@@ -275,7 +269,7 @@ void MainMenu::OpenSettingUI() {
 }
 
 void MainMenu::OnClikCloseDailyTask() {
-  SetActive(dailyTaskObj, false);
+  Show(dailyTaskObj, false);
   UpdateDailyBtn();
 }
 
@@ -285,7 +279,7 @@ void MainMenu::OnOpenMission() {
     return;
   }
   ShowDailyPanel();
-  SetActive(rewardRedBtn, false);
+  Show(rewardRedBtn, false);
 }
 
 void MainMenu::OnOpenBrivo() {

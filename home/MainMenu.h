@@ -23,7 +23,6 @@ class MainMenu : public engine::Component {
   // only when a reward can be claimed.
   static bool showDailyTask;
 
-  static constexpr int kStatisticsFunId = 1962;
   int timeForNextGift = 480;  // minutes
   int minGiftApple = 40;      // inclusive
   int maxGiftApple = 70;      // exclusive

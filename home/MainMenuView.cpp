@@ -8,7 +8,7 @@
 #include "engine/Texture.h"
 #include "engine/Tween.h"
 #include "home/HomeLinks.h"
-#include "home/HomeWidgets.h"
+#include "shell/Widgets.h"
 #include "home/MainMenu.h"
 #include "shell/CanvasHelper.h"
 
@@ -23,7 +23,7 @@ constexpr float kKnifeScale = 0.7f;  // the stuck knives, so their sweep clears 
 // fly out of it, then everything fades before the dim goes away.
 GameObject* MakeGiftBurst(GameObject* parent) {
   GameObject* root = UI::CreateElement("giftParticle", parent, {10, 10});
-  Image* box = shellui::MakeImage("box", root, "ui/gift", {300, 300});
+  Image* box = widgets::MakeImage("box", root, "ui/gift", {300, 300});
   box->transform().SetLocalScale({0.2f, 0.2f});
   Tweens::Scale(box->gameObject(), 1.f, 0.35f).SetEase(Ease::OutBack);
   Tweens::Fade(box->gameObject(), 0.f, 0.4f).SetDelay(1.4f);
@@ -31,7 +31,7 @@ GameObject* MakeGiftBurst(GameObject* parent) {
   for (int i = 0; i < 14; ++i) {
     float a = float(i) / 14.f * 2 * kPi + rng.Range(-0.15f, 0.15f);
     float d = rng.Range(330.f, 520.f);
-    Image* apple = shellui::MakeImage("apple", root, "ui/apple_icon", {84, 84});
+    Image* apple = widgets::MakeImage("apple", root, "ui/apple_icon", {84, 84});
     apple->transform().SetLocalScale({0.4f, 0.4f});
     GameObject* o = apple->gameObject();
     float delay = 0.12f + 0.02f * float(i % 4);
@@ -51,14 +51,14 @@ Image* StuckKnife(const std::string& name, GameObject* wheel, float deg, float r
   slot->transform().SetLocalScale({kKnifeScale, kKnifeScale});
   // Blade up, tip 40 units into the wood.
   const float len = 260;
-  Image* knife = shellui::MakeImage(name, slot, "", {70, len}, {0, -(rimRadius / kKnifeScale + len / 2 - 52)});
+  Image* knife = widgets::MakeImage(name, slot, "", {70, len}, {0, -(rimRadius / kKnifeScale + len / 2 - 52)});
   return knife;
 }
 
 void RimApple(GameObject* wheel, float deg, float rimRadius) {
   GameObject* slot = UI::CreateElement("appleSlot", wheel, {10, 10});
   slot->transform().SetLocalRotation(deg);
-  shellui::MakeImage("apple", slot, "item/apple", {96, 96}, {0, -(rimRadius + 30)});
+  widgets::MakeImage("apple", slot, "item/apple", {96, 96}, {0, -(rimRadius + 30)});
 }
 
 Button* Bind(Button* b, MainMenu* menu, void (MainMenu::*fn)()) {
@@ -76,15 +76,15 @@ MainMenu* MainMenu::Create(GameObject* canvas) {
   root->AddComponent<RectTransform>()->Stretch();
 
   // Background: the sunburst covers every screen shape from 9:19.5 to 3:4.
-  shellui::MakeBackdrop("background", root, "bg/bg_home");
+  widgets::MakeBackdrop("background", root, "bg/bg_home");
 
   // Title.
   GameObject* title = UI::CreateElement("title", root, {1000, 300}, {0, -340}, {0.5f, 1});
-  shellui::MakeImage("ribbon", title, "ui/boss_banner", {700, 150}, {0, -92});
-  Text* logo = shellui::MakeText("logo", title, "ZANTOR", 178, {1000, 200}, {0, 40}, Color::RGB(255, 214, 64));
+  widgets::MakeImage("ribbon", title, "ui/boss_banner", {700, 150}, {0, -92});
+  Text* logo = widgets::MakeText("logo", title, "ZANTOR", 178, {1000, 200}, {0, 40}, Color::RGB(255, 214, 64));
   logo->outlineWidth = 9;
   logo->outlineColor = Color{0.22f, 0.07f, 0.30f, 1};
-  shellui::MakeText("subtitle", title, "KNIFE  MASTER", 60, {640, 90}, {0, -84});
+  widgets::MakeText("subtitle", title, "KNIFE  MASTER", 60, {640, 90}, {0, -84});
   title->transform().SetLocalRotation(-2);
 
   // The turning target with the chosen knife stuck in it.
@@ -92,62 +92,62 @@ MainMenu* MainMenu::Create(GameObject* canvas) {
   // enough that its knives clear both on a 9:16 phone.
   GameObject* target = UI::CreateElement("target", root, {440, 440}, {0, -45});
   target->transform().SetLocalScale({0.78f, 0.78f});
-  Image* shadow = shellui::MakeImage("shadow", target, "ui/circle", {410, 410}, {16, -22});
+  Image* shadow = widgets::MakeImage("shadow", target, "ui/circle", {410, 410}, {16, -22});
   shadow->color = Color{0.05f, 0.0f, 0.12f, 0.35f};
   GameObject* wheel = UI::CreateElement("wheel", target, {400, 400});
-  wheel->AddComponent<homeui::Spinner>()->degreesPerSecond = -28;
+  wheel->AddComponent<widgets::Spinner>()->degreesPerSecond = -28;
   const float rim = 188;
   Image* knifeA = StuckKnife("selectedKnifeImage", wheel, 0, rim);
   Image* knifeB = StuckKnife("selectedKnifeImage2", wheel, 145, rim);
-  shellui::MakeImage("wood", wheel, "wood/wood_0", {400, 400});
+  widgets::MakeImage("wood", wheel, "wood/wood_0", {400, 400});
   RimApple(wheel, 70, rim);
   RimApple(wheel, 215, rim);
   RimApple(wheel, 290, rim);
 
   // Play.
-  Button* play = shellui::MakeArtButton("playBtn", root, "ui/button_green", "", {600, 200}, {0, 540}, {0.5f, 0});
+  Button* play = widgets::MakeArtButton("playBtn", root, "ui/button_green", "", {600, 200}, {0, 540}, {0.5f, 0});
   play->GetComponent<Image>()->type = ImageType::Simple;  // same shape as the art: no seams while it pulses
-  shellui::MakeImage("icon", play->gameObject(), "ui/play", {104, 104}, {-150, 8});
-  shellui::MakeText("Text", play->gameObject(), "PLAY", 100, {320, 150}, {50, 8});
+  widgets::MakeImage("icon", play->gameObject(), "ui/play", {104, 104}, {-150, 8});
+  widgets::MakeText("Text", play->gameObject(), "PLAY", 100, {320, 150}, {50, 8});
   Tweens::Scale(play->gameObject(), 1.05f, 0.7f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
 
   // The row of round buttons.
   const Color orange = Color::RGB(255, 150, 40), red = Color::RGB(236, 64, 90), purple = Color::RGB(150, 90, 240),
               blue = Color::RGB(50, 140, 240), teal = Color::RGB(30, 180, 160), gold = Color::RGB(240, 180, 30);
-  Button* shop = homeui::MakeMenuButton("shopBtn", root, "ui/shop", "SHOP", {-345, 330}, {0.5f, 0}, orange);
-  Button* gift = homeui::MakeMenuButton("giftButton", root, "ui/gift", "GIFT", {-115, 330}, {0.5f, 0}, red);
-  Button* rate = homeui::MakeMenuButton("rateBtn", root, "ui/heart_full", "RATE", {115, 330}, {0.5f, 0}, purple);
+  Button* shop = widgets::MakeMenuButton("shopBtn", root, "ui/shop", "SHOP", {-345, 330}, {0.5f, 0}, orange);
+  Button* gift = widgets::MakeMenuButton("giftButton", root, "ui/gift", "GIFT", {-115, 330}, {0.5f, 0}, red);
+  Button* rate = widgets::MakeMenuButton("rateBtn", root, "ui/heart_full", "RATE", {115, 330}, {0.5f, 0}, purple);
   Button* settings =
-      homeui::MakeMenuButton("settingsBtn", root, "ui/settings", "SETTINGS", {345, 330}, {0.5f, 0}, blue);
+      widgets::MakeMenuButton("settingsBtn", root, "ui/settings", "SETTINGS", {345, 330}, {0.5f, 0}, blue);
   Tweens::Rotate(gift->gameObject(), 6, 0.25f).SetLoops(-1, LoopType::Yoyo).SetEase(Ease::InOutSine);
 
   // Money mode: the daily reward, cash-out and help buttons down the left side.
-  Button* daily = homeui::MakeMenuButton("rewardBtn", root, "ui/check", "DAILY", {92, 266}, {0, 0.5f}, gold, 128);
+  Button* daily = widgets::MakeMenuButton("rewardBtn", root, "ui/check", "DAILY", {92, 266}, {0, 0.5f}, gold, 128);
   GameObject* red_dot = UI::CreateElement("rewardRedBtn", daily->gameObject(), {46, 46}, {-8, -8}, {1, 1});
   red_dot->AddComponent<Image>(Assets::LoadSprite("ui/circle"))->color = Color::RGB(240, 40, 50);
   red_dot->GetComponent<Image>()->raycastTarget = false;
-  shellui::MakeText("mark", red_dot, "!", 34, {46, 46});
+  widgets::MakeText("mark", red_dot, "!", 34, {46, 46});
   Tweens::Scale(red_dot, 1.2f, 0.4f).SetLoops(-1, LoopType::Yoyo);
-  Button* cash = homeui::MakeMenuButton("cashBtn", root, "ui/coin", "CASH OUT", {92, 66}, {0, 0.5f}, teal, 128);
-  Button* help = homeui::MakeMenuButton("helpBtn", root, "", "HELP", {92, -134}, {0, 0.5f}, purple, 128);
-  shellui::MakeText("q", help->gameObject(), "?", 80, {100, 100}, {0, 4});
+  Button* cash = widgets::MakeMenuButton("cashBtn", root, "ui/coin", "CASH OUT", {92, 66}, {0, 0.5f}, teal, 128);
+  Button* help = widgets::MakeMenuButton("helpBtn", root, "", "HELP", {92, -134}, {0, 0.5f}, purple, 128);
+  widgets::MakeText("q", help->gameObject(), "?", 80, {100, 100}, {0, 4});
 
   // Version-3 money players: the three lucky-draw games down the right side.
   GameObject* ld = UI::CreateElement("ldGridObj", root, {160, 620}, {-92, 66}, {1, 0.5f});
-  Button* zzp = homeui::MakeMenuButton("zzpBtn", ld, "ui/lucky", "WHEEL", {0, 200}, {0.5f, 0.5f}, orange, 128);
-  Button* lhj = homeui::MakeMenuButton("lhjBtn", ld, "item/money", "SLOTS", {0, 0}, {0.5f, 0.5f}, red, 128);
-  Button* ggk = homeui::MakeMenuButton("ggkBtn", ld, "ui/star", "SCRATCH", {0, -200}, {0.5f, 0.5f}, blue, 128);
+  Button* zzp = widgets::MakeMenuButton("zzpBtn", ld, "ui/lucky", "WHEEL", {0, 200}, {0.5f, 0.5f}, orange, 128);
+  Button* lhj = widgets::MakeMenuButton("lhjBtn", ld, "item/money", "SLOTS", {0, 0}, {0.5f, 0.5f}, red, 128);
+  Button* ggk = widgets::MakeMenuButton("ggkBtn", ld, "ui/star", "SCRATCH", {0, -200}, {0.5f, 0.5f}, blue, 128);
 
   // Terms of use, a quiet link above the banner strip.
   // A quiet text, but a full-size tap area.
   GameObject* terms = UI::CreateElement("termsBtn", root, {420, 122}, {0, 186}, {0.5f, 0});
   terms->AddComponent<Image>()->color = Color::Clear();
   Button* termsBtn = terms->AddComponent<Button>();
-  Text* termsText = shellui::MakeText("Text", terms, "Terms of Use", 34, {360, 60}, {}, Color{1, 1, 1, 0.75f});
+  Text* termsText = widgets::MakeText("Text", terms, "Terms of Use", 34, {360, 60}, {}, Color{1, 1, 1, 0.75f});
   termsText->bold = false;
 
   // The dim behind a collected gift.
-  Image* giftDim = shellui::MakeDim("giftBlackScreen", root, 0.6f);
+  Image* giftDim = widgets::MakeDim("giftBlackScreen", root, 0.6f);
   giftDim->gameObject()->SetActive(false);
 
   auto& links = HomeLinks::Get();

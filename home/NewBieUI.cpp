@@ -6,6 +6,7 @@
 #include "engine/Render.h"
 #include "services/GameMain.h"
 #include "shell/CanvasHelper.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -53,12 +54,12 @@ NewBieUI* NewBieUI::Create(GameObject* canvas) {
   root->AddComponent<RectTransform>()->Stretch();
   GameObject* main = GameObject::Create("mainPart", root);
   main->AddComponent<RectTransform>()->Stretch();
-  shellui::MakeDim("bg", main, 0.75f);
+  widgets::MakeDim("bg", main, 0.75f);
   GameObject* content = UI::CreateElement("scalePart", main, {940, 1400});
-  Image* panel = shellui::MakePanel("panel", content, "ui/panel", {940, 1400}, {0, 0}, 64);
+  Image* panel = widgets::MakePanel("panel", content, "ui/panel", {940, 1400}, {0, 0}, 64);
   panel->borderTop = 170;
   GameObject* p = panel->gameObject();
-  shellui::MakeText("title", p, "HOW TO PLAY", 70, {700, 110}, {0, 625}, Color::RGB(255, 222, 89));
+  widgets::MakeText("title", p, "HOW TO PLAY", 70, {700, 110}, {0, 625}, Color::RGB(255, 222, 89));
 
   struct Step {
     const char* icon;
@@ -72,19 +73,19 @@ NewBieUI* NewBieUI::Create(GameObject* canvas) {
   };
   for (int i = 0; i < 4; ++i) {
     float y = 400 - float(i) * 235;
-    Image* card = shellui::MakeImage("step" + std::to_string(i + 1), p, "ui/toast", {820, 200}, {0, y});
+    Image* card = widgets::MakeImage("step" + std::to_string(i + 1), p, "ui/toast", {820, 200}, {0, y});
     card->color = Color{1, 1, 1, 0.6f};
     GameObject* c = card->gameObject();
-    Image* disc = shellui::MakeImage("disc", c, "ui/circle", {150, 150}, {-315, 0});
+    Image* disc = widgets::MakeImage("disc", c, "ui/circle", {150, 150}, {-315, 0});
     disc->color = Color{0.35f, 0.25f, 0.75f, 1};
-    Image* icon = shellui::MakeImage("icon", c, steps[i].icon, {110, 110}, {-315, 0});
+    Image* icon = widgets::MakeImage("icon", c, steps[i].icon, {110, 110}, {-315, 0});
     icon->preserveAspect = true;
-    shellui::MakeText("number", c, std::to_string(i + 1), 40, {60, 60}, {-255, 55}, Color::RGB(255, 214, 64));
-    Text* t = shellui::MakeText("text", c, steps[i].text, 40, {560, 180}, {95, 0});
+    widgets::MakeText("number", c, std::to_string(i + 1), 40, {60, 60}, {-255, 55}, Color::RGB(255, 214, 64));
+    Text* t = widgets::MakeText("text", c, steps[i].text, 40, {560, 180}, {95, 0});
     t->alignment = TextAnchor::MiddleLeft;
     t->bold = false;
   }
-  Button* ok = shellui::MakeArtButton("CloseBtn", p, "ui/button_green", "GOT IT", {520, 150}, {0, -580});
+  Button* ok = widgets::MakeArtButton("CloseBtn", p, "ui/button_green", "GOT IT", {520, 150}, {0, -580});
 
   auto* n = root->AddComponent<NewBieUI>();
   n->mainPart = main->ref();

@@ -4,7 +4,7 @@
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/Texture.h"
-#include "home/HomeWidgets.h"
+#include "shell/Widgets.h"
 #include "rewards/PropCtrl.h"
 #include "services/GameMain.h"
 #include "shell/CUtils.h"
@@ -93,13 +93,13 @@ void RatingPanel::Hide() { gameObject()->SetActive(false); }
 RatingPanel* RatingPanel::Create(GameObject* canvas) {
   GameObject* root = GameObject::Create("ratingPanel", canvas);
   root->AddComponent<RectTransform>()->Stretch();
-  shellui::MakeDim("bg", root, 0.7f);
-  Image* panel = shellui::MakePanel("panel", root, "ui/panel", {900, 860}, {0, 40}, 64);
+  widgets::MakeDim("bg", root, 0.7f);
+  Image* panel = widgets::MakePanel("panel", root, "ui/panel", {900, 860}, {0, 40}, 64);
   panel->borderTop = 170;
   GameObject* p = panel->gameObject();
-  shellui::MakeText("title", p, "RATE US", 72, {600, 110}, {0, 350}, Color::RGB(255, 222, 89));
-  Button* close = homeui::MakeIconButton("CloseBtn", p, "ui/close", {122, 122}, {405, 375});
-  Text* msg = shellui::MakeText("message", p, "Enjoying the game?\nTap a star to rate it!", 46, {760, 150}, {0, 165});
+  widgets::MakeText("title", p, "RATE US", 72, {600, 110}, {0, 350}, Color::RGB(255, 222, 89));
+  Button* close = widgets::MakeIconButton("CloseBtn", p, "ui/close", {122, 122}, {405, 375});
+  Text* msg = widgets::MakeText("message", p, "Enjoying the game?\nTap a star to rate it!", 46, {760, 150}, {0, 165});
   msg->bold = false;
 
   GameObject* row = UI::CreateElement("Stars", p, {800, 160}, {0, -20});
@@ -111,11 +111,11 @@ RatingPanel* RatingPanel::Create(GameObject* canvas) {
     auto* h = slot->AddComponent<StarClickHandler>();
     h->Grade = i + 1;
     h->changer = changing;
-    Image* lit = shellui::MakeImage("lit", slot, "ui/star", {150, 150});
+    Image* lit = widgets::MakeImage("lit", slot, "ui/star", {150, 150});
     lit->gameObject()->SetActive(false);
     changing->Stars.push_back(lit->gameObject()->ref());
   }
-  Button* ok = shellui::MakeArtButton("OKBtn", p, "ui/button_green", "SUBMIT", {520, 140}, {0, -260});
+  Button* ok = widgets::MakeArtButton("OKBtn", p, "ui/button_green", "SUBMIT", {520, 140}, {0, -260});
   ok->interactable = false;
   changing->OKBtn = ok;
 
@@ -134,7 +134,7 @@ RatingPanel* RatingPanel::ShowOnTopBar() {
   if (!panel) {
     // The panel belongs to the bar: on the bar's canvas it draws over the game-over popup.
     GameObject* canvas = bar ? bar->BarCanvas() : nullptr;
-    if (!canvas) canvas = shellui::MakeTopCanvas("RatingCanvas", kRatingCanvasOrder, false);
+    if (!canvas) canvas = widgets::MakeTopCanvas("RatingCanvas", kRatingCanvasOrder, false);
     panel = Create(canvas);
     if (bar) bar->ratingPanel = panel->gameObject()->ref();
   }

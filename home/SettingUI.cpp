@@ -6,7 +6,7 @@
 #include "engine/ProcessState.h"
 #include "engine/Settings.h"
 #include "engine/Texture.h"
-#include "home/HomeWidgets.h"
+#include "shell/Widgets.h"
 #include "rewards/PropCtrl.h"
 #include "services/KorvRecommenDialog.h"
 #include "shell/CUtils.h"
@@ -25,9 +25,7 @@ namespace {
 }  // namespace
 
 namespace {
-void SetActive(const ObjRef& r, bool on) {
-  if (GameObject* o = r.get()) o->SetActive(on);
-}
+using widgets::Show;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -56,8 +54,8 @@ void SelBtn::SetSelect(bool b) {
 }
 
 void SelBtn::UpdateUI() {
-  SetActive(m_SelectedObj, isSelected);
-  SetActive(m_UnSelectedObj, !isSelected);
+  Show(m_SelectedObj, isSelected);
+  Show(m_UnSelectedObj, !isSelected);
 }
 
 SelBtn* SelBtn::Create(const std::string& name, GameObject* parent, Vec2 offset) {
@@ -66,14 +64,14 @@ SelBtn* SelBtn::Create(const std::string& name, GameObject* parent, Vec2 offset)
   g->AddComponent<Image>()->color = Color::Clear();
   g->AddComponent<Button>();
   auto make = [&](const char* objName, const char* art, const char* label, float knobX, float textX) {
-    Image* pill = shellui::MakeImage(objName, g, art, size);
+    Image* pill = widgets::MakeImage(objName, g, art, size);
     pill->type = ImageType::Sliced;
     pill->borderLeft = pill->borderRight = 70;
     pill->borderTop = pill->borderBottom = 50;
     GameObject* o = pill->gameObject();
-    Image* knob = shellui::MakeImage("knob", o, "ui/circle", {84, 84}, {knobX, 5});
+    Image* knob = widgets::MakeImage("knob", o, "ui/circle", {84, 84}, {knobX, 5});
     knob->color = Color{1, 1, 1, 0.95f};
-    shellui::MakeText("Text", o, label, 40, {130, 80}, {textX, 5});
+    widgets::MakeText("Text", o, label, 40, {130, 80}, {textX, 5});
     return o;
   };
   GameObject* on = make("on", "ui/button_green", "ON", 64, -34);
@@ -124,7 +122,7 @@ void SettingUI::Start() {
       if (SettingUI* u = self.get()) u->OnVibrationChange();
     };
   UpdateUI();
-  SetActive(gmPartObj, false);
+  Show(gmPartObj, false);
   if (Toggle* t = gmModelToggle.get()) {
     t->SetIsOnWithoutNotify(PropCtrl::s_IsGmModel);
     t->onValueChanged.AddListener([](bool on) { PropCtrl::s_IsGmModel = on; });
@@ -172,18 +170,18 @@ void SettingUI::ShowGmPart() {
     return;
   }
   if (Text* t = levelInput.get()) t->SetText(std::to_string(PropCtrl::s_StartLevel));
-  SetActive(gmPartObj, true);
+  Show(gmPartObj, true);
 }
 
 void SettingUI::ShowUI() {
-  SetActive(UIParent, true);
-  SetActive(bg, true);
+  Show(UIParent, true);
+  Show(bg, true);
   UpdateUI();
 }
 
 void SettingUI::CloseUI() {
-  SetActive(UIParent, false);
-  SetActive(bg, false);
+  Show(UIParent, false);
+  Show(bg, false);
 }
 
 bool SettingUI::IsShowing() const {
@@ -197,20 +195,20 @@ bool SettingUI::IsShowing() const {
 SettingUI* SettingUI::Create(GameObject* canvas) {
   GameObject* root = GameObject::Create("SettingUI", canvas);
   root->AddComponent<RectTransform>()->Stretch();
-  Image* dim = shellui::MakeDim("bg", root, 0.7f);
+  Image* dim = widgets::MakeDim("bg", root, 0.7f);
   dim->gameObject()->SetActive(false);
 
-  Image* panel = shellui::MakePanel("UIParent", root, "ui/panel", {900, 1120}, {0, 0}, 64);
+  Image* panel = widgets::MakePanel("UIParent", root, "ui/panel", {900, 1120}, {0, 0}, 64);
   panel->borderTop = 170;
   GameObject* p = panel->gameObject();
-  shellui::MakeText("title", p, "SETTINGS", 72, {600, 110}, {0, 478}, Color::RGB(255, 222, 89));
-  Button* close = homeui::MakeIconButton("CloseBtn", p, "ui/close", {122, 122}, {405, 505});
+  widgets::MakeText("title", p, "SETTINGS", 72, {600, 110}, {0, 478}, Color::RGB(255, 222, 89));
+  Button* close = widgets::MakeIconButton("CloseBtn", p, "ui/close", {122, 122}, {405, 505});
 
   auto row = [&](const char* label, const char* icon, float y) {
-    Image* plate = shellui::MakeImage(std::string(label) + "Row", p, "ui/toast", {780, 130}, {0, y});
+    Image* plate = widgets::MakeImage(std::string(label) + "Row", p, "ui/toast", {780, 130}, {0, y});
     plate->color = Color{1, 1, 1, 0.55f};
-    shellui::MakeImage("icon", plate->gameObject(), icon, {84, 84}, {-320, 0})->preserveAspect = true;
-    Text* t = shellui::MakeText("label", plate->gameObject(), label, 50, {340, 100}, {-95, 0});
+    widgets::MakeImage("icon", plate->gameObject(), icon, {84, 84}, {-320, 0})->preserveAspect = true;
+    Text* t = widgets::MakeText("label", plate->gameObject(), label, 50, {340, 100}, {-95, 0});
     t->alignment = TextAnchor::MiddleLeft;
   };
   row("Sound", "ui/sound", 300);
@@ -218,11 +216,11 @@ SettingUI* SettingUI::Create(GameObject* canvas) {
   SelBtn* sound = SelBtn::Create("soundSelBtn", p, {245, 300});
   SelBtn* vibration = SelBtn::Create("vibrationSelBtn", p, {245, 140});
 
-  Button* contact = shellui::MakeArtButton("contactUsBtn", p, "ui/button_blue", "CONTACT US", {640, 128}, {0, -40});
+  Button* contact = widgets::MakeArtButton("contactUsBtn", p, "ui/button_blue", "CONTACT US", {640, 128}, {0, -40});
   Button* policy =
-      shellui::MakeArtButton("policyBtn", p, "ui/button_orange", "PRIVACY POLICY", {640, 128}, {0, -200});
-  Button* terms = shellui::MakeArtButton("termsuseBtn", p, "ui/button_orange", "TERMS OF USE", {640, 128}, {0, -360});
-  Text* version = shellui::MakeText("version", p, "Zantor v1.0", 28, {300, 44}, {0, -500}, Color{1, 1, 1, 0.5f});
+      widgets::MakeArtButton("policyBtn", p, "ui/button_orange", "PRIVACY POLICY", {640, 128}, {0, -200});
+  Button* terms = widgets::MakeArtButton("termsuseBtn", p, "ui/button_orange", "TERMS OF USE", {640, 128}, {0, -360});
+  Text* version = widgets::MakeText("version", p, "Zantor v1.0", 28, {300, 44}, {0, -500}, Color{1, 1, 1, 0.5f});
   version->bold = false;
 
   auto* s = root->AddComponent<SettingUI>();
@@ -237,21 +235,21 @@ SettingUI* SettingUI::Create(GameObject* canvas) {
   // The GM section: a developer's card over the lower buttons. It and its opener are built only
   // where the build allows them.
   if (GmPanelAllowed()) {
-    Button* gm = shellui::MakeArtButton("gmBtn", p, "ui/button_grey", "GM", {120, 70}, {-350, -500});
-    Image* card = shellui::MakePanel("gmPartObj", p, "ui/panel_small", {760, 420}, {0, -200}, 48);
+    Button* gm = widgets::MakeArtButton("gmBtn", p, "ui/button_grey", "GM", {120, 70}, {-350, -500});
+    Image* card = widgets::MakePanel("gmPartObj", p, "ui/panel_small", {760, 420}, {0, -200}, 48);
     GameObject* c = card->gameObject();
-    shellui::MakeText("title", c, "GM", 56, {400, 80}, {0, 150}, Color::RGB(255, 120, 120));
+    widgets::MakeText("title", c, "GM", 56, {400, 80}, {0, 150}, Color::RGB(255, 120, 120));
     GameObject* tg = UI::CreateElement("gmModelToggle", c, {360, 90}, {0, 40});
-    Image* box = shellui::MakeImage("box", tg, "ui/cell", {80, 80}, {-130, 0});
+    Image* box = widgets::MakeImage("box", tg, "ui/cell", {80, 80}, {-130, 0});
     box->raycastTarget = true;
-    Image* check = shellui::MakeImage("check", box->gameObject(), "ui/check", {70, 70});
-    shellui::MakeText("label", tg, "Endless lives", 40, {260, 80}, {50, 0});
+    Image* check = widgets::MakeImage("check", box->gameObject(), "ui/check", {70, 70});
+    widgets::MakeText("label", tg, "Endless lives", 40, {260, 80}, {50, 0});
     auto* toggle = tg->AddComponent<Toggle>();
     toggle->graphic = check;
     toggle->targetGraphic = box;
-    shellui::MakeText("levelLabel", c, "Start level", 40, {300, 70}, {-120, -80});
-    Text* level = shellui::MakeText("levelInput", c, "1", 44, {200, 70}, {160, -80});
-    Button* hide = shellui::MakeArtButton("gmCloseBtn", c, "ui/button_red", "OK", {200, 80}, {0, -160});
+    widgets::MakeText("levelLabel", c, "Start level", 40, {300, 70}, {-120, -80});
+    Text* level = widgets::MakeText("levelInput", c, "1", 44, {200, 70}, {160, -80});
+    Button* hide = widgets::MakeArtButton("gmCloseBtn", c, "ui/button_red", "OK", {200, 80}, {0, -160});
     c->SetActive(false);
     ObjRef cardRef = c->ref();
     hide->onClick.AddListener([cardRef] {

@@ -61,6 +61,11 @@ BrivoHost::BrivoHost(engine::Engine& e, std::function<int64_t()> nowMs) : engine
   };
   // The ledger's file in the save directory; ":memory:" keeps it in memory (simulations).
   std::string ledger = st.GetString("brivo.ledger_file", "ledger.sqlite3");
+  const std::string serverUrl = st.GetString("brivo.server_url", "");
+  if (!serverUrl.empty()) {
+    remote_ = std::make_unique<BrivoRemote>(e, serverUrl, [this] { return Fails(); });
+    ledger = ":memory:";  // the money is the server's
+  }
   if (ledger != ":memory:") ledger = e.saveDir() + "/" + std::filesystem::path(ledger).filename().string();
   // brivo.day_offset moves the service's clock by whole days, so soak runs can start each run on
   // a new service day and the day limits do not stop the payouts.
@@ -126,6 +131,7 @@ void BrivoHost::Answer(const std::string& object, const std::string& method, std
 }
 
 void BrivoHost::Tick() {
+  if (remote_) remote_->Tick();
   while (!pending_.empty() && pending_.front().due <= Now()) {
     Pending p = std::move(pending_.front());
     pending_.pop_front();
@@ -147,6 +153,7 @@ void BrivoHost::ClosePage() {
 }
 
 engine::HostResult BrivoHost::Call(const std::string& method, const engine::HostArgs& args) {
+  if (remote_) return CallRemote(method, args);
   const bool ready = initialized_ && service_->ok();
   // Requests answered by message: callback object and method are the first two arguments.
   // A request it cannot answer is refused at once, so the caller knows no answer will come.
@@ -244,6 +251,10 @@ engine::HostResult BrivoHost::Call(const std::string& method, const engine::Host
   }
   if (method == "setUIComponentStatus") return {};
 
+  return PageOrUnknown(method, ready);
+}
+
+engine::HostResult BrivoHost::PageOrUnknown(const std::string& method, bool ready) {
   if (method == "openCashOut") { OpenPage("cashout"); return {}; }
   if (method == "openDetail") { OpenPage("detail"); return {}; }
   if (method == "openGiftCard") { OpenPage("giftcard"); return {}; }
@@ -251,7 +262,6 @@ engine::HostResult BrivoHost::Call(const std::string& method, const engine::Host
     OpenPage("slot");
     return Bool(ready);
   }
-
   engine::Log::warn("cash-reward host: unknown method", method);
   return {};
 }

@@ -6,6 +6,9 @@
 // Balances and currency figures read by the Get* calls are those of the last successful refresh,
 // as the real library caches them. Its pages (cash-out, detail, gift card, slot) are an overlay
 // with the balances and a close button.
+//
+// With "brivo.server_url" set, the money lives on the reward server instead (`BrivoRemote`): the
+// same calls and answers, spoken over the network; the local ledger is then not used.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "engine/HostBridge.h"
+#include "host/BrivoRemote.h"
 #include "host/BrivoService.h"
 
 namespace engine { class Engine; }
@@ -30,6 +34,8 @@ class BrivoHost : public engine::HostClass {
   engine::HostResult Call(const std::string& method, const engine::HostArgs& args) override;
 
   BrivoService& service() { return *service_; }
+  // The reward server's client, when the stand-in speaks to one.
+  BrivoRemote* remote() { return remote_.get(); }
   bool initialized() const { return initialized_; }
   // The page on screen ("cashout", "detail", "giftcard", "slot") or empty.
   const std::string& page() const { return page_; }
@@ -48,6 +54,9 @@ class BrivoHost : public engine::HostClass {
     std::function<std::string()> answer;  // decides the answer when it is due
   };
   void Answer(const std::string& object, const std::string& method, std::function<std::string()> answer);
+  engine::HostResult CallRemote(const std::string& method, const engine::HostArgs& args);
+  // The service's pages, and the answer to a method the library does not have.
+  engine::HostResult PageOrUnknown(const std::string& method, bool ready);
   bool Fails();
   double Now() const;
   void EnsureRuntime();
@@ -58,6 +67,11 @@ class BrivoHost : public engine::HostClass {
 
   engine::Engine& engine_;
   std::unique_ptr<BrivoService> service_;
+  std::unique_ptr<BrivoRemote> remote_;
+  // What the reward server last told (server mode).
+  BrivoService::Country remoteCountry_;
+  std::string goodsText_;
+  int64_t withdrawals_ = -1;
   bool initialized_ = false;
   std::deque<Pending> pending_;
   double lastDue_ = 0;

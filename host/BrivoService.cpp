@@ -177,6 +177,27 @@ bool BrivoService::Exec(const char* sql) const {
   return db_->Exec(sql);
 }
 
+class BrivoService::Transaction {
+ public:
+  explicit Transaction(const BrivoService& s) : s_(s), open_(s.Exec("BEGIN IMMEDIATE")) {}
+  ~Transaction() {
+    if (open_) s_.Exec("ROLLBACK");
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  explicit operator bool() const { return open_; }
+  // False when the commit failed; the transaction is then rolled back as it ends.
+  bool Commit() {
+    if (!open_ || !s_.Exec("COMMIT")) return false;
+    open_ = false;
+    return true;
+  }
+
+ private:
+  const BrivoService& s_;
+  bool open_;
+};
+
 int64_t BrivoService::Scalar(const char* sql) const { return TryScalar(sql).value_or(0); }
 
 std::optional<int64_t> BrivoService::TryScalar(const char* sql) const {
@@ -205,7 +226,7 @@ const BrivoService::Payout* BrivoService::GetPayout(int event) const {
   return it == payouts_.end() ? nullptr : &it->second;
 }
 
-void BrivoService::LoadLuckyDrawPayouts(const std::string& jsonText) {
+void BrivoService::ParseLuckyDrawPayouts(const std::string& jsonText, std::map<int, Payout>& into) {
   auto j = nlohmann::json::parse(jsonText, nullptr, false);
   if (j.is_discarded() || !j.is_array()) {
     engine::Log::warn("cash-reward service: lucky-draw table is not a JSON array; keeping its defaults");
@@ -246,9 +267,11 @@ void BrivoService::LoadLuckyDrawPayouts(const std::string& jsonText) {
       engine::Log::warn("cash-reward service: skipping a lucky-draw row with a bad value:", row.dump());
       continue;
     }
-    payouts_[event] = p;
+    into[event] = p;
   }
 }
+
+void BrivoService::LoadLuckyDrawPayouts(const std::string& jsonText) { ParseLuckyDrawPayouts(jsonText, payouts_); }
 
 int64_t BrivoService::CashMicros() const {
   if (!db_) return 0;
@@ -286,55 +309,61 @@ int BrivoService::CountPaid(int event, std::optional<int64_t> day) const {
 std::string BrivoService::Settle(int64_t seq, bool outage) {
   const std::string noData = "0," + std::to_string(-10001);
   if (!db_ || seq < 0) return noData;
-  if (!Exec("BEGIN IMMEDIATE")) return noData;
+  Transaction tx(*this);
+  if (!tx) return noData;
   Stmt row(db_, "SELECT event, status, answer, day FROM credits WHERE seq = ?");
   row.Bind(1, seq);
-  if (!row.Row()) {
-    Exec("ROLLBACK");
-    return noData;
-  }
+  if (!row.Row()) return noData;
   const int event = int(row.Int(0));
   const std::string status = row.Text(1);
   const int64_t day = row.Int(3);
   if (status != "pending") {
     std::string previous = row.Text(2);
-    Exec("ROLLBACK");
     return previous.empty() ? noData : previous;
   }
-  std::string answer;
-  int kind = 0;
-  int64_t amount = 0;
   const Payout* p = GetPayout(event);
-  if (outage || !p) {
-    answer = noData;
-  } else if (p->lifeLimit > 0 && CountPaid(event, std::nullopt) >= p->lifeLimit) {
-    answer = "0,10014";
-  } else if (p->dayLimit > 0 && CountPaid(event, day) >= p->dayLimit) {
-    answer = "0,10005";
-  } else if (p->kind == 4 && p->capUs > 0 &&
-             double(CashMicros()) / 1e6 / country_.dollarRate + p->amount > p->capUs + 1e-9) {
-    answer = "0,10014";
-  } else if (p->kind == 4) {
-    kind = 4;
-    amount = ToMicros(p->amount * country_.dollarRate);
-    answer = "1,4," + FormatMicros(amount);
-  } else {
-    kind = 5;
-    amount = int64_t(std::llround(p->amount));
-    answer = "1,5," + std::to_string(amount);
+  Paid paid;
+  if (p && !outage) {
+    if (p->lifeLimit > 0) paid.life = CountPaid(event, std::nullopt);
+    if (p->dayLimit > 0) paid.day = CountPaid(event, day);
+    if (p->kind == 4 && p->capUs > 0) paid.cashMicros = CashMicros();
   }
+  Decision d = Decide(p, paid, country_.dollarRate, outage);
+  const std::string& answer = d.answer;
+  const int kind = d.kind;
+  const int64_t amount = d.amount;
   Stmt upd(db_, "UPDATE credits SET status = 'answered', answer = ?, kind = ?, amount = ?, answered_ms = ? "
                 "WHERE seq = ? AND status = 'pending'");
   upd.Bind(1, answer).Bind(2, kind).Bind(3, amount).Bind(4, nowMs_()).Bind(5, seq);
-  if (!upd.Done() || !Exec("COMMIT")) {
-    Exec("ROLLBACK");
-    return noData;
-  }
+  if (!upd.Done() || !tx.Commit()) return noData;
   // The kept balances move with the credit just committed.
   if (cash_ && kind == 4) *cash_ += amount;
   if (coins_ && kind == 5) *coins_ += amount;
   if (onSettled) onSettled(seq, event, answer);
   return answer;
+}
+
+BrivoService::Decision BrivoService::Decide(const Payout* p, const Paid& paid, double dollarRate, bool outage) {
+  Decision d;
+  if (!(dollarRate > 0)) dollarRate = 1;
+  if (outage || !p) {
+    d.answer = "0," + std::to_string(-10001);
+  } else if (p->lifeLimit > 0 && paid.life >= p->lifeLimit) {
+    d.answer = "0,10014";
+  } else if (p->dayLimit > 0 && paid.day >= p->dayLimit) {
+    d.answer = "0,10005";
+  } else if (p->kind == 4 && p->capUs > 0 && double(paid.cashMicros) / 1e6 / dollarRate + p->amount > p->capUs + 1e-9) {
+    d.answer = "0,10014";
+  } else if (p->kind == 4) {
+    d.kind = 4;
+    d.amount = ToMicros(p->amount * dollarRate);
+    d.answer = "1,4," + FormatMicros(d.amount);
+  } else {
+    d.kind = 5;
+    d.amount = int64_t(std::llround(p->amount));
+    d.answer = "1,5," + std::to_string(d.amount);
+  }
+  return d;
 }
 
 int BrivoService::SettlePending() {
@@ -370,16 +399,29 @@ int BrivoService::StockUsed(int goodId) const {
   return s.Row() ? int(s.Int(0)) : 0;
 }
 
-std::string BrivoService::GoodsText() const {
+std::string BrivoService::FormatGoods(const std::vector<GoodsItem>& goods, const std::function<int(int)>& used,
+                                      double dollarRate) {
   std::string out;
-  for (const auto& g : goods_) {
+  for (const auto& g : goods) {
     if (!out.empty()) out += ",";
-    int stock = std::max(0, g.stock - (db_ ? StockUsed(g.id) : 0));
+    int stock = std::max(0, g.stock - (used ? used(g.id) : 0));
     out += std::to_string(g.id) + "|" + std::to_string(g.type) + "|" + g.name + "|" + g.image + "|" +
-           FormatMicros(ToMicros(g.priceUs * country_.dollarRate)) + "|" + std::to_string(g.pointPrice) + "|" +
+           FormatMicros(ToMicros(g.priceUs * dollarRate)) + "|" + std::to_string(g.pointPrice) + "|" +
            g.des + "|" + std::to_string(stock) + "|" + std::to_string(g.redeemWay);
   }
   return out;
+}
+
+std::string BrivoService::GoodsText() const {
+  return FormatGoods(goods_, [this](int id) { return db_ ? StockUsed(id) : 0; }, country_.dollarRate);
+}
+
+bool BrivoService::RedeemCost(const GoodsItem& item, int costType, double dollarRate, int64_t& cash, int64_t& coins) {
+  cash = coins = 0;
+  if (costType == 1 || costType == 0) cash = ToMicros(item.priceUs * dollarRate);
+  if (costType == 2 || costType == 0) coins = item.pointPrice;
+  return (costType == 1 && item.redeemWay == 2) || (costType == 2 && item.redeemWay == 1) ||
+         (costType == 0 && item.redeemWay == 0);
 }
 
 std::string BrivoService::Redeem(int goodId, int costType) {
@@ -388,44 +430,45 @@ std::string BrivoService::Redeem(int goodId, int costType) {
   for (const auto& g : goods_)
     if (g.id == goodId) item = &g;
   if (!item) return "0";
-  if (!Exec("BEGIN IMMEDIATE")) return "0";
+  Transaction tx(*this);
+  if (!tx) return "0";
   int64_t cash = 0, coins = 0;
-  if (costType == 1 || costType == 0) cash = ToMicros(item->priceUs * country_.dollarRate);
-  if (costType == 2 || costType == 0) coins = item->pointPrice;
-  bool wayOk = (costType == 1 && item->redeemWay == 2) || (costType == 2 && item->redeemWay == 1) ||
-               (costType == 0 && item->redeemWay == 0);
+  const bool wayOk = RedeemCost(*item, costType, country_.dollarRate, cash, coins);
   bool ok = wayOk && StockUsed(goodId) < item->stock && CashMicros() >= cash && Coins() >= coins;
   if (ok) {
     Stmt ins(db_, "INSERT INTO debits(what, goods_id, cash, coins, created_ms) VALUES('redeem', ?, ?, ?, ?)");
     ins.Bind(1, goodId).Bind(2, cash).Bind(3, coins).Bind(4, nowMs_());
     ok = ins.Done();
   }
-  if (!ok || !Exec("COMMIT")) {
-    Exec("ROLLBACK");
-    return "0";
-  }
+  if (!ok || !tx.Commit()) return "0";
   ForgetBalances();
   return "1";
 }
 
-std::string BrivoService::Consume(const std::string& orderId, const std::string& price, int priceType) {
-  if (!db_ || orderId.empty()) return "0";
+bool BrivoService::ConsumeCost(const std::string& price, int priceType, int64_t& cash, int64_t& coins) {
+  cash = coins = 0;
   char* end = nullptr;
   double v = std::strtod(price.c_str(), &end);
-  if (price.empty() || !end || *end != 0 || !(v > 0) || !std::isfinite(v)) return "0";
-  if (!Exec("BEGIN IMMEDIATE")) return "0";
-  int64_t cash = priceType == 1 ? ToMicros(v) : 0;
-  int64_t coins = priceType == 0 ? int64_t(std::llround(v)) : 0;
-  bool ok = (priceType == 0 || priceType == 1) && CashMicros() >= cash && Coins() >= coins;
+  if (price.empty() || !end || *end != 0 || !(v > 0) || !std::isfinite(v) || v > 1e12) return false;
+  if (priceType != 0 && priceType != 1) return false;
+  cash = priceType == 1 ? ToMicros(v) : 0;
+  coins = priceType == 0 ? int64_t(std::llround(v)) : 0;
+  return true;
+}
+
+std::string BrivoService::Consume(const std::string& orderId, const std::string& price, int priceType) {
+  if (!db_ || orderId.empty()) return "0";
+  int64_t cash = 0, coins = 0;
+  if (!ConsumeCost(price, priceType, cash, coins)) return "0";
+  Transaction tx(*this);
+  if (!tx) return "0";
+  bool ok = CashMicros() >= cash && Coins() >= coins;
   if (ok) {
     Stmt ins(db_, "INSERT OR IGNORE INTO debits(what, order_id, cash, coins, created_ms) VALUES('consume', ?, ?, ?, ?)");
     ins.Bind(1, orderId).Bind(2, cash).Bind(3, coins).Bind(4, nowMs_());
     ok = ins.Done() && db_->Changes() == 1;  // an order id already used is not charged again
   }
-  if (!ok || !Exec("COMMIT")) {
-    Exec("ROLLBACK");
-    return "0";
-  }
+  if (!ok || !tx.Commit()) return "0";
   ForgetBalances();
   return "1";
 }

@@ -93,6 +93,13 @@ class BrivoService {
   void SetGoods(std::vector<GoodsItem> goods) { goods_ = std::move(goods); }
   const std::vector<GoodsItem>& goods() const { return goods_; }
   std::string GoodsText() const;
+  // The goods list in the client's format, each item's stock less `used(id)` redeems.
+  static std::string FormatGoods(const std::vector<GoodsItem>& goods, const std::function<int(int)>& used,
+                                 double dollarRate);
+  // What a redeem costs (costType 1 cash, 2 coins, 0 both), and whether the item may be paid so.
+  // What consuming an order costs (priceType 0 coins, 1 cash); false for a price that is no amount.
+  static bool ConsumeCost(const std::string& price, int priceType, int64_t& cashMicros, int64_t& coins);
+  static bool RedeemCost(const GoodsItem& item, int costType, double dollarRate, int64_t& cashMicros, int64_t& coins);
   // costType 1 cash, 2 coins, 0 both. "1" on success, "0" otherwise.
   std::string Redeem(int goodId, int costType);
   // priceType 0 coins, 1 cash; an order id is consumed once.
@@ -113,6 +120,24 @@ class BrivoService {
 
   static std::string FormatMicros(int64_t micros);  // "12.5", "0.01"
 
+  // How one event is settled, from what the account has been paid so far: the limits, the
+  // balance ceiling and the payout table decide the answer and the credit. The reward server
+  // settles its players' events with this same rule.
+  struct Paid {
+    int life = 0;              // credits of this event over the account's life
+    int day = 0;               // credits of this event on the event's service day
+    int64_t cashMicros = 0;    // the cash balance before this event (local currency)
+  };
+  struct Decision {
+    std::string answer;  // "1,4,0.5", "1,5,300", "0,10005"...
+    int kind = 0;        // 4 cash, 5 coins, 0 nothing paid
+    int64_t amount = 0;  // millionths of the local currency for cash, coins otherwise
+  };
+  // `p` null (an event the table does not know) or `outage` answers with a failure.
+  static Decision Decide(const Payout* p, const Paid& paid, double dollarRate, bool outage);
+  // The lucky-draw table's rows as payouts (ids 19..59); malformed rows are skipped with a log line.
+  static void ParseLuckyDrawPayouts(const std::string& jsonText, std::map<int, Payout>& into);
+
  private:
   int64_t Day() const { return nowMs_() / 86'400'000; }
   int CountPaid(int event, std::optional<int64_t> day) const;
@@ -124,6 +149,8 @@ class BrivoService {
   std::optional<int64_t> TryScalar(const char* sql) const;
   bool Check();
   bool Exec(const char* sql) const;
+  // One write transaction, rolled back when it ends without a commit that went through.
+  class Transaction;
   void CloseDb();
   int StockUsed(int goodId) const;
 

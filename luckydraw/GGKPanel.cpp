@@ -11,6 +11,7 @@
 #include "luckydraw/LuckyDrawCtrl.h"
 #include "luckydraw/LuckyDrawMenu.h"
 #include "luckydraw/ScratchMask.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -28,9 +29,7 @@ namespace {
 }  // namespace
 
 namespace {
-void Show(const ObjRef& r, bool on) {
-  if (GameObject* o = r.get()) o->SetActive(on);
-}
+using widgets::Show;
 }  // namespace
 
 // ------------------------------------------------------------------------------- art

@@ -162,47 +162,30 @@ void LuckyDrawBot::Update() {
     return;
   }
   switch (games[game_]) {
-    case 0: PlaySlots(now); break;
-    case 1: PlayWheel(now); break;
+    case 0:
+    case 1: PlayCounted(now, games[game_]); break;
     default: PlayCards(now); break;
   }
 }
 
-void LuckyDrawBot::PlaySlots(double now) {
+void LuckyDrawBot::PlayCounted(double now, int part) {
   LuckyDrawMenu* menu = LuckyDrawMenu::sInstance;
-  if (menu->selPartIndex != 0) {
-    Clicked("lhjBtn");
+  if (menu->selPartIndex != part) {
+    Clicked(part == 0 ? "lhjBtn" : "zzpBtn");
     next_ = now + 0.5;
     return;
   }
-  SlotMachine* m = menu->lhjGamePanel.get();
-  if (!m || m->IsSpin()) return;
-  const int rest = LuckyDrawCtrl::Instance().GetLHJGameCount();
-  if (rest <= 0 || m->rewardID < 0 || adTries_ > kMaxAdTries) {
+  SlotMachine* m = part == 0 ? menu->lhjGamePanel.get() : nullptr;
+  SpinWheel* w = part == 0 ? nullptr : menu->zzpGamePanel.get();
+  if (m ? m->IsSpin() : (!w || w->IsSpin())) return;
+  LuckyDrawCtrl& ctrl = LuckyDrawCtrl::Instance();
+  const int rest = m ? ctrl.GetLHJGameCount() : ctrl.GetZZPGameCount();
+  const int rewardID = m ? m->rewardID : w->rewardID;
+  if (rest <= 0 || rewardID < 0 || adTries_ > kMaxAdTries) {
     NextGame();
     return;
   }
   // The same count after a press: the ad was not ready (or did not pay); try again later.
-  if (rest == lastRest_) ++adTries_;
-  lastRest_ = rest;
-  Clicked("startGameBtn");
-  next_ = now + 1.0;
-}
-
-void LuckyDrawBot::PlayWheel(double now) {
-  LuckyDrawMenu* menu = LuckyDrawMenu::sInstance;
-  if (menu->selPartIndex != 1) {
-    Clicked("zzpBtn");
-    next_ = now + 0.5;
-    return;
-  }
-  SpinWheel* w = menu->zzpGamePanel.get();
-  if (!w || w->IsSpin()) return;
-  const int rest = LuckyDrawCtrl::Instance().GetZZPGameCount();
-  if (rest <= 0 || w->rewardID < 0 || adTries_ > kMaxAdTries) {
-    NextGame();
-    return;
-  }
   if (rest == lastRest_) ++adTries_;
   lastRest_ = rest;
   Clicked("startGameBtn");

@@ -47,8 +47,9 @@ class LuckyDrawBot : public engine::Component {
  private:
   void Track();
   bool HandleOverlays(double now);
-  void PlaySlots(double now);
-  void PlayWheel(double now);
+  // The slot machine (part 0) or the wheel (part 1): opens its tab, then presses start while plays
+  // are left and a prize is drawn.
+  void PlayCounted(double now, int part);
   void PlayCards(double now);
   void NextGame();
   void PlanStroke();

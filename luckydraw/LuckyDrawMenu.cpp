@@ -21,6 +21,7 @@
 #include "rewards/RewardCtrl.h"
 #include "shell/CompanySDKInterfaces.h"
 #include "shell/Toast.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -44,20 +45,9 @@ namespace {
 }  // namespace
 
 namespace {
-constexpr int kStatisticsFunId = 1962;
 
-void Show(const ObjRef& r, bool on) {
-  if (GameObject* o = r.get()) o->SetActive(on);
-}
-template <class T>
-void ShowC(const CompRef<T>& r, bool on) {
-  if (T* c = r.get()) c->gameObject()->SetActive(on);
-}
-template <class T>
-bool ActiveC(const CompRef<T>& r) {
-  T* c = r.get();
-  return c && c->gameObject()->activeSelf();
-}
+using widgets::Show;
+using widgets::IsShown;
 Animator* AnimatorOf(const CompRef<Button>& b) {
   Button* btn = b.get();
   return btn ? btn->GetComponent<Animator>() : nullptr;
@@ -73,7 +63,7 @@ void SetWidth(GameObject* o, float w) {
 }  // namespace
 
 void LDUpload(const std::string& op) {
-  CompanySDKInterfaces::Statistics::Upload103Statistics(kStatisticsFunId, op, "", "", "");
+  CompanySDKInterfaces::Statistics::Upload103Statistics(CompanySDKInterfaces::Statistics::kGameFunId, op, "", "", "");
 }
 
 void LDPlayAfterAd(bool needsAd, const char* videoEvent, const char* game, int& adState,
@@ -92,6 +82,23 @@ void LDPlayAfterAd(bool needsAd, const char* videoEvent, const char* game, int& 
     LDUpload(videoEvent);
     play();
   });
+}
+
+bool LDShowPlayCount(int rest, bool needsAd, const CompRef<Text>& useCountText, const CompRef<Text>& nextTimeText,
+                     const ObjRef& greyBtn, const ObjRef& watchAdText, const ObjRef& freeText) {
+  if (Text* t = useCountText.get()) t->SetText(std::to_string(rest) + "/10");
+  Show(nextTimeText, false);
+  if (rest <= 0) {
+    Show(nextTimeText, true);
+    Show(useCountText, false);
+    Show(greyBtn, true);
+    return false;
+  }
+  Show(useCountText, true);
+  Show(greyBtn, false);
+  Show(watchAdText, needsAd);
+  Show(freeText, !needsAd);
+  return true;
 }
 
 // ------------------------------------------------------------------------------- scene controller
@@ -145,9 +152,9 @@ void LuckyDrawMenu::LayoutBottomBar() {
 }
 
 bool LuckyDrawMenu::IsInSpining() const {
-  if (ActiveC(ggkGamePanel)) return ggkGamePanel->IsSpin();
-  if (ActiveC(zzpGamePanel)) return zzpGamePanel->IsSpin();
-  if (ActiveC(lhjGamePanel)) return lhjGamePanel->IsSpin();
+  if (IsShown(ggkGamePanel)) return ggkGamePanel->IsSpin();
+  if (IsShown(zzpGamePanel)) return zzpGamePanel->IsSpin();
+  if (IsShown(lhjGamePanel)) return lhjGamePanel->IsSpin();
   return false;
 }
 
@@ -157,13 +164,13 @@ void LuckyDrawMenu::Select(int index) {
   SetX(selPartObj.get(), index == 0 ? -panelWidth / 3 : index == 1 ? 0.f : panelWidth / 3);
   HideGamePanel();
   if (index == 0) {
-    ShowC(lhjGamePanel, true);
+    Show(lhjGamePanel, true);
     if (SlotMachine* s = lhjGamePanel.get()) s->ResetGame();
   } else if (index == 1) {
-    ShowC(zzpGamePanel, true);
+    Show(zzpGamePanel, true);
     if (SpinWheel* s = zzpGamePanel.get()) s->ResetGame();
   } else {
-    ShowC(ggkGamePanel, true);
+    Show(ggkGamePanel, true);
     if (GGKPanel* s = ggkGamePanel.get()) s->UpdateList();
   }
   if (Animator* a = bottomSelAni.get()) {
@@ -180,9 +187,9 @@ void LuckyDrawMenu::Select(int index) {
 }
 
 void LuckyDrawMenu::HideGamePanel() {
-  ShowC(lhjGamePanel, false);
-  ShowC(zzpGamePanel, false);
-  ShowC(ggkGamePanel, false);
+  Show(lhjGamePanel, false);
+  Show(zzpGamePanel, false);
+  Show(ggkGamePanel, false);
   for (const auto* b : {&lhjBtn, &zzpBtn, &ggkBtn}) {
     if (Animator* a = AnimatorOf(*b)) a->SetEnabled(false);
     if (Button* btn = b->get()) btn->transform().SetLocalScale({1, 1});
@@ -191,7 +198,7 @@ void LuckyDrawMenu::HideGamePanel() {
 
 void LuckyDrawMenu::ShowBtns(bool bShow) {
   Show(bottomPart, bShow);
-  ShowC(homeBtn, bShow);
+  Show(homeBtn, bShow);
 }
 
 void LuckyDrawMenu::OnClickHome() {

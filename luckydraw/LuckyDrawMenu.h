@@ -138,3 +138,9 @@ void LDUpload(const std::string& op);
 // `adState` becomes 0 while the ad is awaited; `game` names the game in the log.
 void LDPlayAfterAd(bool needsAd, const char* videoEvent, const char* game, int& adState,
                    std::function<void()> play);
+
+// The play counter of the slot machine or the wheel ("left/10"): with no play left the grey button
+// and the countdown text, else whether the next play asks for a video. True when a play is left.
+bool LDShowPlayCount(int rest, bool needsAd, const engine::CompRef<engine::Text>& useCountText,
+                     const engine::CompRef<engine::Text>& nextTimeText, const engine::ObjRef& greyBtn,
+                     const engine::ObjRef& watchAdText, const engine::ObjRef& freeText);

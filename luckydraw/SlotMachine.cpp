@@ -8,6 +8,7 @@
 #include "luckydraw/LDItems.h"
 #include "luckydraw/LuckyDrawCtrl.h"
 #include "luckydraw/LuckyDrawMenu.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -19,13 +20,7 @@ namespace {
 }  // namespace
 
 namespace {
-void Show(const ObjRef& r, bool on) {
-  if (GameObject* o = r.get()) o->SetActive(on);
-}
-template <class T>
-void Show(const CompRef<T>& r, bool on) {
-  if (T* c = r.get()) c->gameObject()->SetActive(on);
-}
+using widgets::Show;
 }  // namespace
 
 // ------------------------------------------------------------------------------- reel
@@ -159,20 +154,10 @@ void SlotMachine::ResetGame() {
   if (Animator* a = machineAni.get()) a->SetEnabled(false);
   LuckyDrawCtrl& ctrl = LuckyDrawCtrl::Instance();
   const int rest = ctrl.GetLHJGameCount();
-  if (Text* t = useCountText.get()) t->SetText(std::to_string(rest) + "/10");
-  Show(nextTimeText, false);
-  if (rest <= 0) {
-    Show(nextTimeText, true);
-    Show(useCountText, false);
-    Show(GreyBtn, true);
+  if (!LDShowPlayCount(rest, rest > 0 && ctrl.IsLHJWatchAd(rest), useCountText, nextTimeText, GreyBtn, watchAdText, freeText)) {
     if (!nextTimeTimer_.IsRunning()) nextTimeTimer_ = StartCoroutine(NextTime());
-  } else {
-    Show(useCountText, true);
-    Show(GreyBtn, false);
-    if (nextTimeTimer_.IsRunning()) StopCoroutine(nextTimeTimer_);
-    const bool ad = ctrl.IsLHJWatchAd(rest);
-    Show(watchAdText, ad);
-    Show(freeText, !ad);
+  } else if (nextTimeTimer_.IsRunning()) {
+    StopCoroutine(nextTimeTimer_);
   }
   for (auto& e : rewardItemEffect) Show(e, false);
   rewardID = ctrl.GetLHJRewardID();

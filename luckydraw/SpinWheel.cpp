@@ -9,17 +9,12 @@
 #include "luckydraw/LDItems.h"
 #include "luckydraw/LuckyDrawCtrl.h"
 #include "luckydraw/LuckyDrawMenu.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
 namespace {
-void Show(const ObjRef& r, bool on) {
-  if (GameObject* o = r.get()) o->SetActive(on);
-}
-template <class T>
-void Show(const CompRef<T>& r, bool on) {
-  if (T* c = r.get()) c->gameObject()->SetActive(on);
-}
+using widgets::Show;
 constexpr float kDegToRad = 3.14159265358979f / 180.f;
 }  // namespace
 
@@ -74,20 +69,10 @@ void SpinWheel::LabelSectors() {
 void SpinWheel::ResetGame() {
   LuckyDrawCtrl& ctrl = LuckyDrawCtrl::Instance();
   const int rest = ctrl.GetZZPGameCount();
-  if (Text* t = useCountText.get()) t->SetText(std::to_string(rest) + "/10");
-  Show(nextTimeText, false);
-  if (rest < 1) {
-    Show(nextTimeText, true);
-    Show(useCountText, false);
-    Show(GreyBtn, true);
+  if (!LDShowPlayCount(rest, rest > 0 && ctrl.IsZZPWatchAd(rest), useCountText, nextTimeText, GreyBtn, watchAdText, freeText)) {
     if (!nextTimeTimer_.IsRunning()) nextTimeTimer_ = StartCoroutine(NextTime());
-  } else {
-    Show(useCountText, true);
-    Show(GreyBtn, false);
-    if (nextTimeTimer_.IsRunning()) StopCoroutine(nextTimeTimer_);
-    const bool ad = ctrl.IsZZPWatchAd(rest);
-    Show(watchAdText, ad);
-    Show(freeText, !ad);
+  } else if (nextTimeTimer_.IsRunning()) {
+    StopCoroutine(nextTimeTimer_);
   }
   PreparePrize();
   if (adState == 1) DoSpin();

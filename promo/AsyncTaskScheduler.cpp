@@ -28,12 +28,13 @@ void ForgetStaleRun() {
   if (AsyncTaskScheduler::_instance && g_instanceSerial != now) AsyncTaskScheduler::_instance = nullptr;
 }
 
+}  // namespace
+
 std::vector<std::shared_ptr<AsyncTask>> ChainOf(const std::shared_ptr<AsyncTask>& head) {
   std::vector<std::shared_ptr<AsyncTask>> chain;
   for (auto t = head; t && chain.size() < 100000; t = t->duplicatedTask()) chain.push_back(t);
   return chain;
 }
-}  // namespace
 
 std::string AsyncTask::ToString() const {
   const char* mangled = typeid(*this).name();

@@ -53,6 +53,9 @@ class AsyncTask : public std::enable_shared_from_this<AsyncTask> {
   virtual std::string ToString() const;
 };
 
+// The task and the tasks chained behind it with the same key, head first.
+std::vector<std::shared_ptr<AsyncTask>> ChainOf(const std::shared_ptr<AsyncTask>& head);
+
 // Base of the concrete tasks: plain fields behind the interface, no-op notifications.
 class AsyncTaskAdapter : public AsyncTask {
  public:

@@ -20,6 +20,7 @@
 #include "shell/CanvasHelper.h"
 #include "shell/CompanySDKInterfaces.h"
 #include "shell/GlobalConfig.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 using Stats = CompanySDKInterfaces::Statistics;
@@ -153,7 +154,7 @@ CrossPromotionWidget* CrossPromotionWidget::Make(GameObject* parent, const std::
   GameObject* root = UI::CreateElement(name, parent, {860, 220}, offset, anchor);
   root->transform().SetLocalScale({scale, scale});
   root->SetActive(false);  // its component wakes with every field in place
-  Image* part = shellui::MakePanel("mainPartObj", root, "ui/panel", {860, 220}, {0, 0}, 48);
+  Image* part = widgets::MakePanel("mainPartObj", root, "ui/panel", {860, 220}, {0, 0}, 48);
   GameObject* partObj = part->gameObject();
   Button* tap = partObj->AddComponent<Button>();
 
@@ -167,11 +168,11 @@ CrossPromotionWidget* CrossPromotionWidget::Make(GameObject* parent, const std::
   videoObj->AddComponent<AudioSource>();
   videoObj->SetActive(false);
 
-  Text* name1 = shellui::MakeText("m_InfoText", partObj, "", 50, {560, 70}, {100, 42});
-  Text* slogan = shellui::MakeText("m_SloganText", partObj, "", 34, {560, 90}, {100, -40},
+  Text* name1 = widgets::MakeText("m_InfoText", partObj, "", 50, {560, 70}, {100, 42});
+  Text* slogan = widgets::MakeText("m_SloganText", partObj, "", 34, {560, 90}, {100, -40},
                                    Color{1.f, 0.93f, 0.7f, 1.f});
   slogan->bold = false;
-  Text* ad = shellui::MakeText("adTag", partObj, "AD", 24, {60, 34}, {-36, -20}, Color{1, 1, 1, 0.7f}, {1, 1});
+  Text* ad = widgets::MakeText("adTag", partObj, "AD", 24, {60, 34}, {-36, -20}, Color{1, 1, 1, 0.7f}, {1, 1});
   ad->bold = false;
 
   auto* w = root->AddComponent<CrossPromotionWidget>();
@@ -272,8 +273,8 @@ VideoCtrl* VideoCtrl::Make(GameObject* parent) {
   root->AddComponent<Image>()->color = Color{0.1f, 0.06f, 0.03f, 0.8f};
   auto* btn = root->AddComponent<Button>();
   GameObject* mask = UI::CreateElement("lines", root, {600, 70});
-  Text* a = shellui::MakeText("line0", mask, "", 38, {560, 70});
-  Text* b = shellui::MakeText("line1", mask, "", 38, {560, 70});
+  Text* a = widgets::MakeText("line0", mask, "", 38, {560, 70});
+  Text* b = widgets::MakeText("line1", mask, "", 38, {560, 70});
   auto* v = root->AddComponent<VideoCtrl>();
   v->m_TextList = {a, b};
   v->m_ClickBtn = btn;

@@ -66,11 +66,11 @@ void WebAsyncTask::OnTaskUpdate(bool isDuplicatedTask) {
   if (isDuplicatedTask || !mWebReq) return;
   float p = postData.empty() ? mWebReq->downloadProgress() : mWebReq->uploadProgress();
   if (WholePercent(p) == WholePercent(mProgress)) return;
-  bool dup = false;
-  for (std::shared_ptr<AsyncTask> t = shared_from_this(); t; t = t->duplicatedTask(), dup = true)
-    if (auto* w = dynamic_cast<WebAsyncTask*>(t.get())) {
+  auto chain = ChainOf(shared_from_this());
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (auto* w = dynamic_cast<WebAsyncTask*>(chain[i].get())) {
       w->mProgress = p;
-      w->OnProgressChange(p, dup);
+      w->OnProgressChange(p, i > 0);
     }
 }
 
@@ -209,11 +209,11 @@ void FileDownloadTask::SetDuplicatedTask(std::shared_ptr<AsyncTask> task) {
 void FileDownloadTask::FinishChain(const std::string& err) {
   mResult = err;
   mDelivered = true;
-  bool dup = false;
-  for (std::shared_ptr<AsyncTask> t = shared_from_this(); t; t = t->duplicatedTask(), dup = true) {
-    auto* d = dynamic_cast<FileDownloadTask*>(t.get());
+  auto chain = ChainOf(shared_from_this());
+  for (size_t i = 0; i < chain.size(); ++i) {
+    auto* d = dynamic_cast<FileDownloadTask*>(chain[i].get());
     if (!d) break;
-    if (!d->mFinished) d->Finish(err, dup);
+    if (!d->mFinished) d->Finish(err, i > 0);
   }
 }
 
@@ -244,11 +244,11 @@ void WWWAsyncTask::OnTaskUpdate(bool isDuplicatedTask) {
   if (isDuplicatedTask || !mWWW) return;
   float p = mWWW->downloadProgress();
   if (WholePercent(p) == WholePercent(mProgress)) return;
-  bool dup = false;
-  for (std::shared_ptr<AsyncTask> t = shared_from_this(); t; t = t->duplicatedTask(), dup = true)
-    if (auto* w = dynamic_cast<WWWAsyncTask*>(t.get())) {
+  auto chain = ChainOf(shared_from_this());
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (auto* w = dynamic_cast<WWWAsyncTask*>(chain[i].get())) {
       w->mProgress = p;
-      w->OnProgressChange(p, dup);
+      w->OnProgressChange(p, i > 0);
     }
 }
 
@@ -303,10 +303,10 @@ engine::Routine TextureLoadTask::OnWWWDone(std::shared_ptr<engine::WebRequest> l
     if (record->mainTexture() != tex) MaterialUtil::DestroyTexture(tex, readable);
   }
   if (mCanceled) co_return;
-  bool dup = false;
-  for (std::shared_ptr<AsyncTask> t = shared_from_this(); t; t = t->duplicatedTask(), dup = true) {
-    auto* d = dynamic_cast<TextureLoadTask*>(t.get());
+  auto chain = ChainOf(shared_from_this());
+  for (size_t i = 0; i < chain.size(); ++i) {
+    auto* d = dynamic_cast<TextureLoadTask*>(chain[i].get());
     if (!d) break;
-    if (d->mOnLoadAction) d->mOnLoadAction(record, dup);
+    if (d->mOnLoadAction) d->mOnLoadAction(record, i > 0);
   }
 }

@@ -53,6 +53,6 @@ bool DailyRewardCtrl::LaunchRewardEvent(int event, std::function<void(bool, cons
   if (event < 1) return false;
   BrivoSDK* sdk = BrivoSDK::Instance();
   if (!sdk) return false;
-  CompanySDKInterfaces::Statistics::Upload103Statistics(1962, "daily_reward", std::to_string(event), "", "");
+  CompanySDKInterfaces::Statistics::Upload103Statistics(CompanySDKInterfaces::Statistics::kGameFunId, "daily_reward", std::to_string(event), "", "");
   return sdk->LaunchEvent(event, std::move(completion));
 }

@@ -15,6 +15,7 @@
 #include "shell/CanvasHelper.h"
 #include "shell/Toast.h"
 #include "shell/TopBar.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -330,26 +331,26 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
   GameObject* holder = root;
   if (style == Style::Popup) {
     rootRect->Stretch();
-    shellui::MakeDim("dim", root, 0.72f);
+    widgets::MakeDim("dim", root, 0.72f);
     holder = UI::CreateElement("card", root, cardSize, {0, 40});
   } else {
     rootRect->Place({0.5f, 0.5f}, cardSize);
   }
-  shellui::MakePanel("bg", holder, "ui/panel_small", cardSize, {0, 0}, 60);
+  widgets::MakePanel("bg", holder, "ui/panel_small", cardSize, {0, 0}, 60);
   rewardart::MakeRibbon(holder, "DAILY REWARDS", {0, 372}, 640);
-  Text* sub = shellui::MakeText("subtitle", holder, "Clear levels today to unlock cash", 40, {880, 60}, {0, 280});
+  Text* sub = widgets::MakeText("subtitle", holder, "Clear levels today to unlock cash", 40, {880, 60}, {0, 280});
   sub->outline = false;
   sub->color = Color::RGB(214, 205, 255);
 
   auto* ctl = root->AddComponent<DailyRewardCtrl>();
-  ctl->m_RewardSprList = {shellui::Art("item/money"), shellui::Art("ui/coin"), shellui::Art("ui/gift")};
+  ctl->m_RewardSprList = {widgets::Art("item/money"), widgets::Art("ui/coin"), widgets::Art("ui/gift")};
   for (auto& s : ctl->m_RewardSprList) ctl->m_GreyRewardSprList.push_back(rewardart::GreySprite(s));
 
   // The bar runs under the cells; cell i sits at the point (i + 1) / 5 of it.
   const float barLeft = -440, barWidth = 820, barY = -185, cellY = -10;
   GameObject* bar = UI::CreateElement("levelBar", holder, {barWidth, 44}, {barLeft + barWidth / 2, barY});
-  shellui::MakeImage("bg", bar, "ui/bar_bg", {barWidth, 44});
-  Image* fill = shellui::MakeImage("m_LevelProgressImage", bar, "ui/bar_fill", {barWidth, 44});
+  widgets::MakeImage("bg", bar, "ui/bar_bg", {barWidth, 44});
+  Image* fill = widgets::MakeImage("m_LevelProgressImage", bar, "ui/bar_fill", {barWidth, 44});
   fill->type = ImageType::Filled;
   fill->fillMethod = FillMethod::Horizontal;
   fill->fillAmount = 0;
@@ -366,7 +367,7 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
     GameObject* rays = rewardart::MakeRays(cell, "rewardEffect", {280, 280}, {0, 40}, Color::RGB(255, 214, 90, 190))->gameObject();
     ctl->m_GetRewardEffectList.push_back(rays->ref());
 
-    Image* reward = shellui::MakeImage("rewardImg" + std::to_string(i), cell, "", {140, 140}, {0, 40});
+    Image* reward = widgets::MakeImage("rewardImg" + std::to_string(i), cell, "", {140, 140}, {0, 40});
     reward->sprite = ctl->m_RewardSprList[size_t(ctl->sprArray[i])];
     reward->preserveAspect = true;
     auto* wiggle = reward->gameObject()->AddComponent<Animator>(rewardart::WiggleController());
@@ -374,42 +375,42 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
     reward->transform().SetLocalScale({kRestScale, kRestScale});
     ctl->m_RewardImgList.push_back(reward);
 
-    Text* left = shellui::MakeText("leftTime", cell, "00:00:00", 28, {160, 40}, {0, -60}, Color::RGB(200, 196, 230));
+    Text* left = widgets::MakeText("leftTime", cell, "00:00:00", 28, {160, 40}, {0, -60}, Color::RGB(200, 196, 230));
     left->outline = false;
     left->gameObject()->SetActive(false);
     ctl->m_LeftTimeList.push_back(left);
 
     // The marker on the bar: a pulsing ring when the cell can be claimed.
     const float my = barY - cellY;
-    Image* ring = shellui::MakeImage("circleEffect", cell, "ui/circle", {90, 90}, {0, my});
+    Image* ring = widgets::MakeImage("circleEffect", cell, "ui/circle", {90, 90}, {0, my});
     ring->color = Color::RGB(255, 220, 90);
     ring->gameObject()->AddComponent<Animator>(rewardart::PulseController());
     ring->gameObject()->SetActive(false);
     ctl->m_CircleEffectList.push_back(ring->gameObject()->ref());
 
     GameObject* marker = UI::CreateElement("circleBtn" + std::to_string(i), cell, {72, 72}, {0, my});
-    auto* rim = marker->AddComponent<Image>(shellui::Art("ui/circle"));
+    auto* rim = marker->AddComponent<Image>(widgets::Art("ui/circle"));
     rim->color = Color::RGB(24, 16, 64);
     rim->raycastTarget = false;
-    Image* dot = shellui::MakeImage("dot", marker, "ui/circle", {52, 52});
+    Image* dot = widgets::MakeImage("dot", marker, "ui/circle", {52, 52});
     dot->color = Color::RGB(255, 200, 60);
     ctl->m_CircleBtnList.push_back(cellBtn);
 
-    Text* lv = shellui::MakeText("levelText", cell, "LV", 34, {160, 50}, {0, my - 72});
+    Text* lv = widgets::MakeText("levelText", cell, "LV", 34, {160, 50}, {0, my - 72});
     ctl->m_LevelTextList.push_back(lv);
 
     GameObject* hint = UI::CreateElement("clickTips", cell, {150, 72}, {0, 166});
-    Image* hintBg = shellui::MakePanel("bg", hint, "ui/button_red", {150, 72}, {0, 0}, 40);
+    Image* hintBg = widgets::MakePanel("bg", hint, "ui/button_red", {150, 72}, {0, 0}, 40);
     hintBg->raycastTarget = false;
-    shellui::MakeText("text", hint, "TAP!", 38, {150, 68}, {0, 3});
+    widgets::MakeText("text", hint, "TAP!", 38, {150, 68}, {0, 3});
     hint->AddComponent<Animator>(rewardart::BobController(14));
     hint->SetActive(false);
     ctl->m_ClickTipsList.push_back(hint->ref());
   }
 
   if (style == Style::Popup) {
-    Button* close = shellui::MakeArtButton("CloseBtn", holder, "ui/button_red", "", {122, 122}, {445, 335});
-    shellui::MakeImage("icon", close->gameObject(), "ui/close", {80, 80})->preserveAspect = true;
+    Button* close = widgets::MakeArtButton("CloseBtn", holder, "ui/button_red", "", {122, 122}, {445, 335});
+    widgets::MakeImage("icon", close->gameObject(), "ui/close", {80, 80})->preserveAspect = true;
     ctl->closeBtn = close;
   }
 
@@ -426,11 +427,11 @@ DailyRewardCtrl* DailyRewardCtrl::Create(GameObject* parent, Style style) {
   rewardart::MakeRays(page, "rays", {820, 820}, {0, 60}, Color::RGB(255, 226, 110, 170));
   rewardart::MakeRibbon(page, "CONGRATULATIONS", {0, 430}, 760);
   GameObject* prize = UI::CreateElement("prize", page, {600, 600}, {0, 60});
-  shellui::MakeImage("icon", prize, "item/money", {320, 320}, {0, 70})->preserveAspect = true;
-  Text* amount = shellui::MakeText("m_GetRewardText", prize, "", 120, {800, 150}, {0, -170}, Color::RGB(255, 222, 70));
+  widgets::MakeImage("icon", prize, "item/money", {320, 320}, {0, 70})->preserveAspect = true;
+  Text* amount = widgets::MakeText("m_GetRewardText", prize, "", 120, {800, 150}, {0, -170}, Color::RGB(255, 222, 70));
   auto* prizeAnim = prize->AddComponent<Animator>(rewardart::ItemScaleController());
   prizeAnim->SetEnabled(false);
-  Text* tap = shellui::MakeText("tapText", page, "Tap to collect", 48, {800, 70}, {0, -330});
+  Text* tap = widgets::MakeText("tapText", page, "Tap to collect", 48, {800, 70}, {0, -330});
   tap->outline = false;
   page->SetActive(false);
   ctl->m_GetRewardPage = page->ref();

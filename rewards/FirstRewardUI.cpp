@@ -9,6 +9,7 @@
 #include "shell/CanvasHelper.h"
 #include "shell/Toast.h"
 #include "shell/TopBar.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -94,34 +95,34 @@ FirstReward* FirstReward::Create(GameObject* canvas) {
   GameObject* root = GameObject::Create("firstRewardObj", canvas);
   root->AddComponent<RectTransform>()->Stretch();
   root->SetActive(false);
-  shellui::MakeDim("dim", root, 0.75f);
+  widgets::MakeDim("dim", root, 0.75f);
 
   GameObject* card = UI::CreateElement("card", root, {920, 1180}, {0, 30});
-  shellui::MakePanel("bg", card, "ui/panel", {920, 1180}, {0, 0}, 80);
+  widgets::MakePanel("bg", card, "ui/panel", {920, 1180}, {0, 0}, 80);
   // The glow first: it lies behind the words it reaches.
   rewardart::MakeRays(card, "rays", {620, 620}, {0, 90}, Color::RGB(255, 214, 90, 150));
   rewardart::MakeRibbon(card, "WELCOME GIFT", {0, 520});
-  Text* sub = shellui::MakeText("subtitle", card, "A cash gift for new players!", 46, {800, 80}, {0, 380});
+  Text* sub = widgets::MakeText("subtitle", card, "A cash gift for new players!", 46, {800, 80}, {0, 380});
   sub->outline = false;
   sub->color = Color::RGB(214, 205, 255);
-  shellui::MakeImage("cashIcon", card, "item/money", {340, 340}, {0, 110})->preserveAspect = true;
-  Text* amount = shellui::MakeText("m_MoneyText", card, "", 120, {800, 150}, {0, -170}, Color::RGB(255, 222, 70));
-  Button* claim = shellui::MakeArtButton("m_ClickOutBtn", card, "ui/button_green", "CLAIM", {520, 170}, {0, -370});
-  Text* note = shellui::MakeText("note", card, "Cash out any time with Brivo", 36, {800, 60}, {0, -495});
+  widgets::MakeImage("cashIcon", card, "item/money", {340, 340}, {0, 110})->preserveAspect = true;
+  Text* amount = widgets::MakeText("m_MoneyText", card, "", 120, {800, 150}, {0, -170}, Color::RGB(255, 222, 70));
+  Button* claim = widgets::MakeArtButton("m_ClickOutBtn", card, "ui/button_green", "CLAIM", {520, 170}, {0, -370});
+  Text* note = widgets::MakeText("note", card, "Cash out any time with Brivo", 36, {800, 60}, {0, -495});
   note->outline = false;
   note->color = Color::RGB(170, 160, 220);
 
   // The result page: over the offer, with the amount popping and a star flying to the balance.
   GameObject* page = UI::CreateElement("m_GetRewardPage", card, {920, 1180});
-  shellui::MakePanel("bg", page, "ui/panel", {920, 1180}, {0, 0}, 80);
+  widgets::MakePanel("bg", page, "ui/panel", {920, 1180}, {0, 0}, 80);
   rewardart::MakeRays(page, "rays", {760, 760}, {0, 60}, Color::RGB(255, 230, 120, 170));
   rewardart::MakeRibbon(page, "CONGRATULATIONS", {0, 520});
   GameObject* prize = UI::CreateElement("prize", page, {600, 600}, {0, 40});
-  shellui::MakeImage("icon", prize, "item/money", {300, 300}, {0, 90})->preserveAspect = true;
-  Text* got = shellui::MakeText("m_GetRewardText", prize, "You got", 56, {600, 80}, {0, -110});
-  Text* amount2 = shellui::MakeText("m_MoneyText2", prize, "", 120, {700, 150}, {0, -220}, Color::RGB(255, 222, 70));
+  widgets::MakeImage("icon", prize, "item/money", {300, 300}, {0, 90})->preserveAspect = true;
+  Text* got = widgets::MakeText("m_GetRewardText", prize, "You got", 56, {600, 80}, {0, -110});
+  Text* amount2 = widgets::MakeText("m_MoneyText2", prize, "", 120, {700, 150}, {0, -220}, Color::RGB(255, 222, 70));
   auto* prizeAnim = prize->AddComponent<Animator>(rewardart::ItemScaleController());
-  Text* added = shellui::MakeText("added", page, "Added to your balance", 40, {800, 60}, {0, -420});
+  Text* added = widgets::MakeText("added", page, "Added to your balance", 40, {800, 60}, {0, -420});
   added->outline = false;
   added->color = Color::RGB(214, 205, 255);
 

@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "rewards/RewardCtrl.h"
 #include "shell/CanvasHelper.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -61,12 +62,12 @@ MoneyEffect* MoneyEffect::Create(GameObject* parent, const std::string& name, Ve
                                  bool starIcon) {
   GameObject* root = UI::CreateElement(name, parent, {300, 110}, offset);
   root->SetActive(false);
-  Image* img = starIcon ? shellui::MakeImage("moneyImage", root, "ui/star", {120, 120})
-                        : shellui::MakeImage("moneyImage", root, "item/money", {96, 96}, {-90, 0});
+  Image* img = starIcon ? widgets::MakeImage("moneyImage", root, "ui/star", {120, 120})
+                        : widgets::MakeImage("moneyImage", root, "item/money", {96, 96}, {-90, 0});
   img->preserveAspect = true;
   Text* t = nullptr;
   if (!starIcon) {
-    t = shellui::MakeText("moneyText", root, "", 56, {240, 100}, {70, 0}, Color::RGB(255, 226, 90));
+    t = widgets::MakeText("moneyText", root, "", 56, {240, 100}, {70, 0}, Color::RGB(255, 226, 90));
     t->alignment = TextAnchor::MiddleLeft;
   }
   if (starIcon) {

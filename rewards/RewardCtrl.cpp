@@ -4,10 +4,15 @@
 
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/ProcessState.h"
 #include "rewards/DataMgr.h"
 #include "rewards/PropCtrl.h"
 
 namespace {
+// A check of paid stages watches one run only.
+[[maybe_unused]] const bool kResetRegistered =
+    engine::RegisterProcessReset("RewardCtrl", [] { RewardCtrl::stageMoneyObserver = nullptr; });
+
 constexpr const char* kReward62Key = "reward62_amount";
 }
 

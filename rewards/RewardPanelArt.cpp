@@ -8,6 +8,7 @@
 #include "engine/ProcessState.h"
 #include "engine/Texture.h"
 #include "shell/CanvasHelper.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -109,11 +110,11 @@ std::shared_ptr<Sprite> GreySprite(const std::shared_ptr<Sprite>& s) {
 
 GameObject* MakeRibbon(GameObject* parent, const std::string& title, Vec2 offset, float width) {
   GameObject* g = UI::CreateElement("ribbon", parent, {width, 150}, offset);
-  Image* img = shellui::MakeImage("bg", g, "ui/button_orange", {width, 150});
+  Image* img = widgets::MakeImage("bg", g, "ui/button_orange", {width, 150});
   img->type = ImageType::Sliced;
   img->borderLeft = img->borderRight = 70;
   img->borderTop = img->borderBottom = 50;
-  Text* t = shellui::MakeText("title", g, title, 64, {width - 70, 130}, {0, 6});
+  Text* t = widgets::MakeText("title", g, title, 64, {width - 70, 130}, {0, 6});
   t->horizontalWrap = false;
   // A long title gets a smaller font rather than running off the ribbon.
   const float room = width - 90, w = t->preferredWidth();

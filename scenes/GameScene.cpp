@@ -30,6 +30,7 @@
 #include "engine/UI.h"
 #include "shell/CanvasHelper.h"
 #include "shell/Toast.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -156,17 +157,17 @@ void BuildHud(GamePlayManager* gm, GameObject* canvas) {
   GameObject* hud = UI::CreateElement("hud", canvas, {1080, 1920});
   hud->GetComponent<RectTransform>()->Stretch();
 
-  Text* score = shellui::MakeText("lblScore", hud, "0", 110, {400, 140}, {70, -190}, Color::White(), {0, 1});
+  Text* score = widgets::MakeText("lblScore", hud, "0", 110, {400, 140}, {70, -190}, Color::White(), {0, 1});
   score->alignment = TextAnchor::MiddleLeft;
   gm->lblScore = score;
 
   // Stage display: the label, and a row of four stage dots plus the boss icon.
   GameObject* normal = UI::CreateElement("normalStage", hud, {600, 90}, {0, -200}, {0.5f, 1});
-  shellui::MakeText("lblStage", normal, "LEVEL 1", 58, {600, 90}, {0, 0}, Color::White());
+  widgets::MakeText("lblStage", normal, "LEVEL 1", 58, {600, 90}, {0, 0}, Color::White());
   gm->lblStage = normal->transform().Find("lblStage")->gameObject()->GetComponent<Text>();
   gm->normalStage = normal->ref();
   GameObject* boss = UI::CreateElement("bossStage", hud, {600, 90}, {0, -200}, {0.5f, 1});
-  gm->lbsBossStage = shellui::MakeText("lbsBossStage", boss, "", 62, {600, 90}, {0, 0}, kRed);
+  gm->lbsBossStage = widgets::MakeText("lbsBossStage", boss, "", 62, {600, 90}, {0, 0}, kRed);
   boss->SetActive(false);
   gm->bossStage = boss->ref();
   GameObject* row = UI::CreateElement("stageIcons", hud, {460, 70}, {0, -300}, {0.5f, 1});
@@ -174,7 +175,7 @@ void BuildHud(GamePlayManager* gm, GameObject* canvas) {
   for (int i = 0; i < 5; ++i) {
     bool last = i == 4;
     Vec2 size = last ? Vec2{68, 68} : Vec2{42, 42};
-    Image* dot = shellui::MakeImage(last ? "stageBoss" : "stageDot" + std::to_string(i), row,
+    Image* dot = widgets::MakeImage(last ? "stageBoss" : "stageDot" + std::to_string(i), row,
                                     last ? "ui/stage_boss" : "ui/stage_dot_done", size, {-200.f + 100.f * i, 0});
     dot->raycastTarget = false;
     gm->stageIcons.push_back(dot);
@@ -193,20 +194,20 @@ void BuildHud(GamePlayManager* gm, GameObject* canvas) {
   // The money panel on the target (money mode): anchored where the target's middle is.
   float circleY = (kCirclePoint.y + 5.f) / 10.f;
   GameObject* money = UI::CreateElement("circleMoney", hud, {300, 96}, {0, 0}, {0.5f, circleY});
-  Image* pill = shellui::MakeImage("moneyBack", money, "ui/toast", {300, 96});
+  Image* pill = widgets::MakeImage("moneyBack", money, "ui/toast", {300, 96});
   pill->color = Color(1, 1, 1, 0.85f);
   pill->raycastTarget = false;
-  Text* mt = shellui::MakeText("moneyText", money, "$0.00", 52, {280, 90}, {0, 2}, kGold);
+  Text* mt = widgets::MakeText("moneyText", money, "$0.00", 52, {280, 90}, {0, 2}, kGold);
   auto* cm = money->AddComponent<CircleMoney>();
   cm->moneyText = mt;
   money->SetActive(false);
   gm->circleMoney = cm;
   // Boss banners.
   auto banner = [&](const std::string& name, const std::string& text) {
-    Image* img = shellui::MakeImage(name, hud, "ui/boss_banner", {900, 220}, {0, -560}, {0.5f, 1});
+    Image* img = widgets::MakeImage(name, hud, "ui/boss_banner", {900, 220}, {0, -560}, {0.5f, 1});
     img->raycastTarget = false;
     // The words stay on the ribbon's band (660 of its 900 units; the rest are its tails).
-    shellui::FitOneLine(shellui::MakeText("Text", img->gameObject(), text, 84, {620, 124}, {0, 28}, Color::White()));
+    widgets::FitOneLine(widgets::MakeText("Text", img->gameObject(), text, 84, {620, 124}, {0, 28}, Color::White()));
     img->gameObject()->AddComponent<PopIn>();
     img->gameObject()->SetActive(false);
     return img->gameObject()->ref();
@@ -219,54 +220,54 @@ void BuildHud(GamePlayManager* gm, GameObject* canvas) {
 
 Button* IconButton(const std::string& name, GameObject* parent, const std::string& icon, const std::string& base,
                    Vec2 offset, const std::string& caption) {
-  Button* b = shellui::MakeArtButton(name, parent, base, "", {200, 170}, offset);
-  Image* ic = shellui::MakeImage("icon", b->gameObject(), icon, {100, 100}, {0, 8});
+  Button* b = widgets::MakeArtButton(name, parent, base, "", {200, 170}, offset);
+  Image* ic = widgets::MakeImage("icon", b->gameObject(), icon, {100, 100}, {0, 8});
   ic->raycastTarget = false;
-  if (!caption.empty()) shellui::MakeText("caption", b->gameObject(), caption, 34, {240, 50}, {0, -120});
+  if (!caption.empty()) widgets::MakeText("caption", b->gameObject(), caption, 34, {240, 50}, {0, -120});
   return b;
 }
 
 void BuildContinue(GamePlayManager* gm, GameObject* canvas) {
   GameObject* view = UI::CreateElement("adsShowView", canvas, {1080, 1920});
   view->GetComponent<RectTransform>()->Stretch();
-  shellui::MakeDim("dim", view, 0.72f);
-  shellui::MakeText("title", view, "CONTINUE?", 96, {900, 140}, {0, 420}, Color::White());
+  widgets::MakeDim("dim", view, 0.72f);
+  widgets::MakeText("title", view, "CONTINUE?", 96, {900, 140}, {0, 420}, Color::White());
   // The countdown: a ring emptying over 10 s with the seconds in it.
-  Image* ring = shellui::MakeImage("lastTimeCircle", view, "ui/circle", {420, 420}, {0, 120});
+  Image* ring = widgets::MakeImage("lastTimeCircle", view, "ui/circle", {420, 420}, {0, 120});
   ring->color = Color(1, 1, 1, 0.16f);
   ring->raycastTarget = false;
   // The ring's parts hang under it, so hiding the ring (when the offer is declined) hides them.
-  Image* timer = shellui::MakeImage("adTimerImage", ring->gameObject(), "ui/circle", {420, 420});
+  Image* timer = widgets::MakeImage("adTimerImage", ring->gameObject(), "ui/circle", {420, 420});
   timer->type = ImageType::Filled;
   timer->fillMethod = FillMethod::Radial360;
   timer->fillOrigin = 2;  // from the top
   timer->color = Color::RGB(90, 220, 120);
   timer->raycastTarget = false;
-  Image* hole = shellui::MakeImage("hole", ring->gameObject(), "ui/circle", {340, 340});
+  Image* hole = widgets::MakeImage("hole", ring->gameObject(), "ui/circle", {340, 340});
   hole->color = Color::RGB(30, 22, 60);
   hole->raycastTarget = false;
   gm->adTimerImage = timer;
   gm->lastTimeCircle = ring->gameObject()->ref();
-  gm->leftTimeText = shellui::MakeText("leftTimeText", view, "10", 150, {300, 200}, {0, 120}, Color::White());
-  Image* moneyImg = shellui::MakeImage("gameOverMoneyImage", view, "ui/coin", {150, 150}, {0, 150});
+  gm->leftTimeText = widgets::MakeText("leftTimeText", view, "10", 150, {300, 200}, {0, 120}, Color::White());
+  Image* moneyImg = widgets::MakeImage("gameOverMoneyImage", view, "ui/coin", {150, 150}, {0, 150});
   moneyImg->raycastTarget = false;
   gm->gameOverMoneyImage = moneyImg->gameObject()->ref();
-  gm->gameOverMoneyText = shellui::MakeText("gameOverMoneyText", view, "", 64, {400, 90}, {0, 40}, kGold);
+  gm->gameOverMoneyText = widgets::MakeText("gameOverMoneyText", view, "", 64, {400, 90}, {0, 40}, kGold);
   // Shown when the offer is declined, in the place of the countdown ring (which hides then).
-  Text* broken = shellui::MakeText("moneyBrokenEffect", view, "Money lost!", 72, {700, 100}, {0, 150}, kRed);
+  Text* broken = widgets::MakeText("moneyBrokenEffect", view, "Money lost!", 72, {700, 100}, {0, 150}, kRed);
   broken->gameObject()->SetActive(false);
   gm->moneyBrokenEffect = broken->gameObject()->ref();
-  shellui::MakeText("scoreCaption", view, "SCORE", 46, {400, 60}, {0, -160}, Color(1, 1, 1, 0.7f));
-  gm->adSocreLbl = shellui::MakeText("adSocreLbl", view, "0", 90, {400, 110}, {0, -240}, Color::White());
-  Button* watch = shellui::MakeArtButton("watchAdBtn", view, "ui/button_green", "", {620, 170}, {0, -440});
-  Image* video = shellui::MakeImage("video", watch->gameObject(), "ui/video", {96, 96}, {-190, 6});
+  widgets::MakeText("scoreCaption", view, "SCORE", 46, {400, 60}, {0, -160}, Color(1, 1, 1, 0.7f));
+  gm->adSocreLbl = widgets::MakeText("adSocreLbl", view, "0", 90, {400, 110}, {0, -240}, Color::White());
+  Button* watch = widgets::MakeArtButton("watchAdBtn", view, "ui/button_green", "", {620, 170}, {0, -440});
+  Image* video = widgets::MakeImage("video", watch->gameObject(), "ui/video", {96, 96}, {-190, 6});
   video->raycastTarget = false;
   video->preserveAspect = true;
-  shellui::FitOneLine(shellui::MakeText("Text", watch->gameObject(), "CONTINUE", 70, {380, 160}, {60, 4}));
+  widgets::FitOneLine(widgets::MakeText("Text", watch->gameObject(), "CONTINUE", 70, {380, 160}, {60, 4}));
   watch->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->OnShowContinuesAds();
   });
-  Button* no = shellui::MakeArtButton("noThanksBtn", view, "ui/button_grey", "NO, THANKS", {480, 130}, {0, -620});
+  Button* no = widgets::MakeArtButton("noThanksBtn", view, "ui/button_grey", "NO, THANKS", {480, 130}, {0, -620});
   no->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->CancleAdsShow();
   });
@@ -278,32 +279,32 @@ void BuildGameOver(GamePlayManager* gm, GameObject* canvas) {
   GameObject* view = UI::CreateElement("gameOverView", canvas, {1080, 1920});
   view->GetComponent<RectTransform>()->Stretch();
   // The backdrop: the stage's background, normal or boss.
-  Image* bgImg = shellui::MakeBackdrop("gameOverBG", view, "bg/bg_normal");
+  Image* bgImg = widgets::MakeBackdrop("gameOverBG", view, "bg/bg_normal");
   bgImg->raycastTarget = true;
   GameObject* bgObj = bgImg->gameObject();
   gm->gameOverBG = Background(bgObj, "bg/bg_normal", "bg/bg_boss");
-  shellui::MakeDim("dim", view, 0.35f);
+  widgets::MakeDim("dim", view, 0.35f);
 
   // From the top: the daily card (money mode) under the top bar, the score panel, restart, and
   // one row of round buttons, all above the banner strip at the bottom; it fits a 9:16 phone.
   GameObject* body = UI::CreateElement("gameOverBody", view, {1080, 1920});
   body->GetComponent<RectTransform>()->Stretch();
   auto* lift = body->AddComponent<LiftWithout>();
-  Image* panel = shellui::MakePanel("panel", body, "ui/panel", {860, 500}, {0, -105});
+  Image* panel = widgets::MakePanel("panel", body, "ui/panel", {860, 500}, {0, -105});
   GameObject* p = panel->gameObject();
-  shellui::MakeText("title", p, "GAME OVER", 92, {800, 130}, {0, 175}, Color::White());
-  shellui::MakeText("scoreCaption", p, "SCORE", 48, {600, 60}, {0, 85}, Color(1, 1, 1, 0.75f));
-  gm->gameOverSocreLbl = shellui::MakeText("gameOverSocreLbl", p, "0", 150, {600, 180}, {0, -20}, Color::White());
-  gm->gameOverStageLbl = shellui::MakeText("gameOverStageLbl", p, "Level 1", 60, {600, 80}, {0, -128}, kGold);
-  Image* best = shellui::MakeImage("newBestScore", p, "ui/star", {130, 130}, {265, -5});
+  widgets::MakeText("title", p, "GAME OVER", 92, {800, 130}, {0, 175}, Color::White());
+  widgets::MakeText("scoreCaption", p, "SCORE", 48, {600, 60}, {0, 85}, Color(1, 1, 1, 0.75f));
+  gm->gameOverSocreLbl = widgets::MakeText("gameOverSocreLbl", p, "0", 150, {600, 180}, {0, -20}, Color::White());
+  gm->gameOverStageLbl = widgets::MakeText("gameOverStageLbl", p, "Level 1", 60, {600, 80}, {0, -128}, kGold);
+  Image* best = widgets::MakeImage("newBestScore", p, "ui/star", {130, 130}, {265, -5});
   best->raycastTarget = false;
-  shellui::MakeText("label", best->gameObject(), "NEW BEST!", 36, {240, 56}, {0, -95}, kGold);
+  widgets::MakeText("label", best->gameObject(), "NEW BEST!", 36, {240, 56}, {0, -95}, kGold);
   best->gameObject()->SetActive(false);
   gm->newBestScore = best->gameObject()->ref();
-  Text* bestLine = shellui::MakeText("bestScore", p, "", 40, {600, 56}, {0, -190}, Color(1, 1, 1, 0.8f));
+  Text* bestLine = widgets::MakeText("bestScore", p, "", 40, {600, 56}, {0, -190}, Color(1, 1, 1, 0.8f));
   gm->gameOverBestLbl = bestLine;
 
-  Button* restart = shellui::MakeArtButton("restartBtn", body, "ui/button_green", "RESTART", {600, 170}, {0, -455});
+  Button* restart = widgets::MakeArtButton("restartBtn", body, "ui/button_green", "RESTART", {600, 170}, {0, -455});
   restart->onClick.AddListener([] {
     if (GamePlayManager::instance) GamePlayManager::instance->RestartGame();
   });

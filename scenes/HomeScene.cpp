@@ -25,6 +25,7 @@
 #include "shell/GlobalConfig.h"
 #include "shell/ScreenFader.h"
 #include "shell/Toast.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -39,7 +40,7 @@ constexpr int kBuildIndex = 0;
 // them from its own buttons): made on first use on a canvas of their own above the scene's.
 GameObject* PanelCanvas() {
   if (GameObject* c = GameObject::Find("HomePanelCanvas")) return c;
-  return shellui::MakeTopCanvas("HomePanelCanvas", 40, false);
+  return widgets::MakeTopCanvas("HomePanelCanvas", 40, false);
 }
 
 void LinkGameScene() {

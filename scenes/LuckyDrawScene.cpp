@@ -14,7 +14,7 @@
 #include "engine/Tween.h"
 #include "engine/UI.h"
 #include "home/HomeLinks.h"
-#include "home/HomeWidgets.h"
+#include "shell/Widgets.h"
 #include "luckydraw/GGKPanel.h"
 #include "luckydraw/LDData.h"
 #include "luckydraw/LuckyDrawCtrl.h"
@@ -100,7 +100,7 @@ Animator* Pulse(GameObject* o, const std::string& state, float len, float amount
 
 Image* Img(const std::string& name, GameObject* parent, const std::string& art, Vec2 size, Vec2 at = {0, 0},
            Vec2 anchor = {0.5f, 0.5f}) {
-  Image* i = shellui::MakeImage(name, parent, art, size, at, anchor);
+  Image* i = widgets::MakeImage(name, parent, art, size, at, anchor);
   i->raycastTarget = false;
   return i;
 }
@@ -113,17 +113,17 @@ struct StartButton {
 };
 StartButton MakeStartButton(GameObject* parent, Vec2 at) {
   StartButton s{};
-  s.button = shellui::MakeArtButton("startGameBtn", parent, "ui/button_green", "", {560, 170}, at);
+  s.button = widgets::MakeArtButton("startGameBtn", parent, "ui/button_green", "", {560, 170}, at);
   GameObject* b = s.button->gameObject();
-  s.free = shellui::MakeText("freeText", b, "SPIN", 76, {480, 150}, {0, 4})->gameObject();
+  s.free = widgets::MakeText("freeText", b, "SPIN", 76, {480, 150}, {0, 4})->gameObject();
   GameObject* ad = UI::CreateElement("watchAdText", b, {480, 150});
   Image* video = Img("video", ad, "ui/video", {96, 96}, {-150, 6});
   video->preserveAspect = true;
-  shellui::MakeText("Text", ad, "SPIN", 76, {300, 150}, {50, 4});
+  widgets::MakeText("Text", ad, "SPIN", 76, {300, 150}, {50, 4});
   ad->SetActive(false);
   s.ad = ad;
-  Image* grey = shellui::MakeImage("GreyBtn", parent, "ui/button_grey", {560, 170}, at);
-  shellui::MakeText("Text", grey->gameObject(), "NO SPINS", 64, {480, 150}, {0, 4}, Color(1, 1, 1, 0.8f));
+  Image* grey = widgets::MakeImage("GreyBtn", parent, "ui/button_grey", {560, 170}, at);
+  widgets::MakeText("Text", grey->gameObject(), "NO SPINS", 64, {480, 150}, {0, 4}, Color(1, 1, 1, 0.8f));
   grey->gameObject()->SetActive(false);
   s.grey = grey->gameObject();
   return s;
@@ -140,7 +140,7 @@ SlotMachine* BuildSlotMachine(GameObject* area) {
 
   Image* frame = Img("machine", panel, "ld/slot_machine", {1000, 900}, {0, 160});
   sm->machineAni = Pulse(frame->gameObject(), "Machine", 0.5f, 0.02f, true);
-  shellui::MakeText("title", panel, "LUCKY SLOTS", 74, {660, 100}, {-20, 645}, kGold);
+  widgets::MakeText("title", panel, "LUCKY SLOTS", 74, {660, 100}, {-20, 645}, kGold);
   for (int i = 0; i < 3; ++i) {
     const float x = -262.f + 262.f * float(i);
     GameObject* window = UI::CreateElement("reelWindow" + std::to_string(i), panel, {232, 420}, {x, 150});
@@ -168,8 +168,8 @@ SlotMachine* BuildSlotMachine(GameObject* area) {
     sm->rewardItemEffect.push_back(win->gameObject()->ref());
     sm->rewardItemEffect.push_back(pair->gameObject()->ref());
   }
-  sm->useCountText = shellui::MakeText("useCountText", panel, "10/10", 60, {500, 80}, {0, -390}, kCream);
-  Text* next = shellui::MakeText("nextTimeText", panel, "", 60, {500, 80}, {0, -390}, kCream);
+  sm->useCountText = widgets::MakeText("useCountText", panel, "10/10", 60, {500, 80}, {0, -390}, kCream);
+  Text* next = widgets::MakeText("nextTimeText", panel, "", 60, {500, 80}, {0, -390}, kCream);
   next->gameObject()->SetActive(false);
   sm->nextTimeText = next;
   StartButton sb = MakeStartButton(panel, {0, -540});
@@ -178,17 +178,17 @@ SlotMachine* BuildSlotMachine(GameObject* area) {
   sm->watchAdText = sb.ad->ref();
   sm->GreyBtn = sb.grey->ref();
 
-  Button* help = homeui::MakeIconButton("helpBtn", panel, "ld/help", {140, 140}, {420, 628});
+  Button* help = widgets::MakeIconButton("helpBtn", panel, "ld/help", {140, 140}, {420, 628});
   sm->helpBtn = help;
   GameObject* desc = UI::CreateElement("descriptionObject", panel, {900, 700}, {0, 150});
-  shellui::MakePanel("panel", desc, "ui/panel", {900, 700});
-  shellui::MakeText("title", desc, "HOW TO PLAY", 64, {800, 90}, {0, 250}, kGold);
-  Text* body = shellui::MakeText("body", desc,
+  widgets::MakePanel("panel", desc, "ui/panel", {900, 700});
+  widgets::MakeText("title", desc, "HOW TO PLAY", 64, {800, 90}, {0, 250}, kGold);
+  Text* body = widgets::MakeText("body", desc,
                                  "Ten spins every day.\nThe 3rd, 6th and 9th spin\nstart after a short video.\n"
                                  "Three of a kind wins big!",
                                  46, {800, 360}, {0, 10});
   body->lineSpacing = 1.15f;
-  sm->closeHelpBtn = shellui::MakeArtButton("closeHelpBtn", desc, "ui/button_blue", "OK", {320, 130}, {0, -250});
+  sm->closeHelpBtn = widgets::MakeArtButton("closeHelpBtn", desc, "ui/button_blue", "OK", {320, 130}, {0, -250});
   desc->SetActive(false);
   sm->descriptionObject = desc->ref();
   return sm;
@@ -201,7 +201,7 @@ SpinWheel* BuildSpinWheel(GameObject* area) {
   panel->AddComponent<FitInParent>();
   panel->SetActive(false);
   auto* sw = panel->AddComponent<SpinWheel>();
-  shellui::MakeText("title", panel, "LUCKY WHEEL", 74, {800, 90}, {0, 652}, kGold);
+  widgets::MakeText("title", panel, "LUCKY WHEEL", 74, {800, 90}, {0, 652}, kGold);
   GameObject* root = UI::CreateElement("wheelRoot", panel, {1600, 1600}, {0, 130});
   root->transform().SetLocalScale({0.53f, 0.53f});
   Img("wheelShadow", root, "ld/wheel_frame", {1720, 1720});
@@ -213,7 +213,7 @@ SpinWheel* BuildSpinWheel(GameObject* area) {
     img->preserveAspect = true;
     img->raycastTarget = false;
     // The amount runs along the radius, from the icon toward the hub.
-    Text* t = shellui::MakeText("Text", s, "", 60, {300, 80}, {0, 230});
+    Text* t = widgets::MakeText("Text", s, "", 60, {300, 80}, {0, 230});
     t->raycastTarget = false;
     t->transform().SetLocalRotation(-90);
     return s;
@@ -234,8 +234,8 @@ SpinWheel* BuildSpinWheel(GameObject* area) {
   big->gameObject()->SetActive(false);
   Pulse(big->gameObject(), "Big", 0.6f, 0.08f, true);
   sw->bigRewardEffect = big->gameObject()->ref();
-  sw->useCountText = shellui::MakeText("useCountText", panel, "10/10", 60, {500, 80}, {0, -420}, kCream);
-  Text* next = shellui::MakeText("nextTimeText", panel, "", 60, {500, 80}, {0, -420}, kCream);
+  sw->useCountText = widgets::MakeText("useCountText", panel, "10/10", 60, {500, 80}, {0, -420}, kCream);
+  Text* next = widgets::MakeText("nextTimeText", panel, "", 60, {500, 80}, {0, -420}, kCream);
   next->gameObject()->SetActive(false);
   sw->nextTimeText = next;
   StartButton sb = MakeStartButton(panel, {0, -570});
@@ -263,7 +263,7 @@ GameObject* MakeCover(GameObject* parent) {
   GameObject* digits = UI::CreateElement("digitObj", c, {10, 10}, {105, 30});
   digits->transform().SetLocalScale({0.7f, 0.7f});
   tc->digitObj = digits->AddComponent<DigitSpr>();
-  shellui::MakeText("scratch", c, "SCRATCH!", 30, {170, 46}, {128, -90}, kCream);
+  widgets::MakeText("scratch", c, "SCRATCH!", 30, {170, 46}, {128, -90}, kCream);
   Pulse(c, "Tip", 0.8f, 0.04f, true);
   return c;
 }
@@ -279,7 +279,7 @@ GameObject* MakeScratchCard(GameObject* parent) {
     const float x = -250.f + 250.f * float(i % 3), y = 250.f - 250.f * float(i / 3);
     GameObject* cell = UI::CreateElement("cell" + std::to_string(i), card, {230, 230}, {x, y});
     Image* icon = Img("icon", cell, "ld/cardIcon1", {150, 150});
-    Text* t = shellui::MakeText("Text", cell, "", 44, {230, 60}, {0, -60}, kGold);
+    Text* t = widgets::MakeText("Text", cell, "", 44, {230, 60}, {0, -60}, kGold);
     t->raycastTarget = false;
     sc->itemImages.push_back(icon);
   }
@@ -300,7 +300,7 @@ GameObject* MakeScratchCard(GameObject* parent) {
   });
   sc->maskImage = raw;
   sc->scratchMask = mask;
-  shellui::MakeText("hint", card, "Scratch to reveal your prize", 40, {800, 60}, {0, -415}, kCream);
+  widgets::MakeText("hint", card, "Scratch to reveal your prize", 40, {800, 60}, {0, -415}, kCream);
   return card;
 }
 
@@ -320,7 +320,7 @@ GGKPanel* BuildScratchCards(GameObject* area, GameObject* canvas) {
   GameObject* content = UI::CreateElement("cardRoot", view, {1000, 100}, {0, 0}, {0.5f, 1});
   auto* crt = content->GetComponent<RectTransform>();
   crt->pivot = {0.5f, 1};
-  auto* grid = content->AddComponent<homeui::GridLayout>();
+  auto* grid = content->AddComponent<widgets::GridLayout>();
   grid->cellSize = {460, 300};
   grid->spacing = {30, 30};
   grid->columns = 2;
@@ -328,7 +328,7 @@ GGKPanel* BuildScratchCards(GameObject* area, GameObject* canvas) {
   class GrowWithRows : public Component {
    protected:
     void LateUpdate() override {
-      auto* g = GetComponent<homeui::GridLayout>();
+      auto* g = GetComponent<widgets::GridLayout>();
       auto* rt = GetComponent<RectTransform>();
       if (!g || !rt) return;
       int n = 0;
@@ -348,8 +348,8 @@ GGKPanel* BuildScratchCards(GameObject* area, GameObject* canvas) {
 
   GameObject* nextCard = UI::CreateElement("nextTimeCard", content, {460, 300});
   nextCard->AddComponent<Image>(Assets::LoadSprite("ld/card_next"))->raycastTarget = false;
-  shellui::MakeText("caption", nextCard, "NEW CARDS IN", 40, {420, 60}, {0, 50}, kCream);
-  gp->nextTimeText = shellui::MakeText("nextTimeText", nextCard, "", 64, {420, 90}, {0, -30}, kGold);
+  widgets::MakeText("caption", nextCard, "NEW CARDS IN", 40, {420, 60}, {0, 50}, kCream);
+  gp->nextTimeText = widgets::MakeText("nextTimeText", nextCard, "", 64, {420, 90}, {0, -30}, kGold);
   nextCard->SetActive(false);
   gp->nextTimeCard = nextCard->ref();
 
@@ -360,13 +360,13 @@ GGKPanel* BuildScratchCards(GameObject* area, GameObject* canvas) {
 
   // The open card, on the scene's popup layer so it lies over the money panel's strip too.
   GameObject* action = UI::CreateElement("actionViewPart", canvas, {1080, 1980}, {0, -40});
-  shellui::MakeDim("dim", action, 0.55f);
+  widgets::MakeDim("dim", action, 0.55f);
   GameObject* showCard = MakeCover(action);
   showCard->SetName("actionShowCard");
   showCard->GetComponent<RectTransform>()->anchoredPosition = {0, 500};
   if (auto* b = showCard->GetComponent<Button>()) b->interactable = false;
   gp->actionShowCard = showCard->GetComponent<ThemeCard>();
-  Button* close = homeui::MakeIconButton("closeBtn", action, "ui/close", {140, 140}, {420, 560});
+  Button* close = widgets::MakeIconButton("closeBtn", action, "ui/close", {140, 140}, {420, 560});
   gp->closeBtn = close;
   action->SetActive(false);
   gp->actionViewPart = action->ref();
@@ -378,16 +378,16 @@ GGKPanel* BuildScratchCards(GameObject* area, GameObject* canvas) {
   // The allowance is used: a video unlocks three more cards.
   GameObject* unlock = UI::CreateElement("unlockPanel", canvas, {10, 10});
   unlock->GetComponent<RectTransform>()->Stretch();
-  shellui::MakeDim("dim", unlock, 0.7f);
-  shellui::MakePanel("panel", unlock, "ui/panel", {860, 760});
+  widgets::MakeDim("dim", unlock, 0.7f);
+  widgets::MakePanel("panel", unlock, "ui/panel", {860, 760});
   Img("lock", unlock, "ui/lock", {150, 150}, {0, 220});
-  Text* msg = shellui::MakeText("message", unlock, "Watch a video to unlock\n3 more cards", 54, {780, 200}, {0, 40});
+  Text* msg = widgets::MakeText("message", unlock, "Watch a video to unlock\n3 more cards", 54, {780, 200}, {0, 40});
   msg->lineSpacing = 1.15f;
-  Button* ub = shellui::MakeArtButton("unlockBtn", unlock, "ui/button_green", "", {560, 160}, {0, -160});
+  Button* ub = widgets::MakeArtButton("unlockBtn", unlock, "ui/button_green", "", {560, 160}, {0, -160});
   Img("video", ub->gameObject(), "ui/video", {90, 90}, {-170, 6})->preserveAspect = true;
-  shellui::MakeText("Text", ub->gameObject(), "UNLOCK", 66, {340, 140}, {50, 4});
+  widgets::MakeText("Text", ub->gameObject(), "UNLOCK", 66, {340, 140}, {50, 4});
   gp->unlockBtn = ub;
-  gp->thanksBtn = shellui::MakeArtButton("thanksBtn", unlock, "ui/button_grey", "NO, THANKS", {440, 120}, {0, -320});
+  gp->thanksBtn = widgets::MakeArtButton("thanksBtn", unlock, "ui/button_grey", "NO, THANKS", {440, 120}, {0, -320});
   unlock->SetActive(false);
   gp->unlockPanel = unlock->ref();
   return gp;
@@ -400,9 +400,9 @@ LDMoneyPanel* BuildMoneyPanel(GameObject* canvas) {
   strip->GetComponent<RectTransform>()->pivot = {0.5f, 1};
   auto* mp = strip->AddComponent<LDMoneyPanel>();
   auto pill = [&](const std::string& name, const std::string& icon, float x, CompRef<Text>& label) {
-    Button* b = shellui::MakeArtButton(name, strip, "ld/balance_pill", "", {330, 126}, {x, 0});
+    Button* b = widgets::MakeArtButton(name, strip, "ld/balance_pill", "", {330, 126}, {x, 0});
     Img("icon", b->gameObject(), icon, {90, 90}, {-116, 2})->preserveAspect = true;
-    Text* t = shellui::MakeText("Text", b->gameObject(), "0", 52, {210, 90}, {40, 2}, kGold);
+    Text* t = widgets::MakeText("Text", b->gameObject(), "0", 52, {210, 90}, {40, 2}, kGold);
     label = t;
     return b;
   };
@@ -423,12 +423,12 @@ LDGetRewardPanel* BuildRewardPanel(GameObject* top) {
   auto* rp = holder->AddComponent<LDGetRewardPanel>();
   GameObject* main = UI::CreateElement("mainObj", holder, {10, 10});
   main->GetComponent<RectTransform>()->Stretch();
-  shellui::MakeDim("dim", main, 0.72f);
+  widgets::MakeDim("dim", main, 0.72f);
   GameObject* box = UI::CreateElement("box", main, {900, 1000}, {0, 40});
   Image* rays = Img("rays", box, "ld/reward_rays", {1100, 1100}, {0, 160});
   Tweens::Rotate(rays->gameObject(), -360, 12).SetEase(Ease::Linear).SetLoops(-1);
-  shellui::MakePanel("panel", box, "ld/reward_panel", {860, 760}, {0, -20});
-  shellui::MakeText("title", box, "YOU WON!", 96, {800, 130}, {0, 270}, kGold);
+  widgets::MakePanel("panel", box, "ld/reward_panel", {860, 760}, {0, -20});
+  widgets::MakeText("title", box, "YOU WON!", 96, {800, 130}, {0, 270}, kGold);
   GameObject* money = UI::CreateElement("moneyPart", box, {700, 220}, {0, 40});
   Img("icon", money, "ld/icon_cash", {170, 170}, {-230, 0})->preserveAspect = true;
   GameObject* md = UI::CreateElement("moneyDigit", money, {10, 10}, {70, 0});
@@ -443,7 +443,7 @@ LDGetRewardPanel* BuildRewardPanel(GameObject* top) {
   coin->SetActive(false);
   rp->moneyPart = money->ref();
   rp->coinPart = coin->ref();
-  rp->okBtn = shellui::MakeArtButton("okBtn", box, "ui/button_green", "OK", {460, 160}, {0, -250});
+  rp->okBtn = widgets::MakeArtButton("okBtn", box, "ui/button_green", "OK", {460, 160}, {0, -250});
   CompRef<LDGetRewardPanel> self(rp);
   rp->okBtn->onClick.AddListener([self] {
     if (LDGetRewardPanel* p = self.get()) p->OnClickOk();
@@ -542,7 +542,7 @@ void BuildLuckyDrawScene() {
     t->AddComponent<Image>()->color = Color::Clear();
     auto* b = t->AddComponent<Button>();
     Img("icon", t, icon, {120, 120}, {0, 22})->preserveAspect = true;
-    shellui::MakeText("caption", t, caption, 40, {340, 56}, {0, -68});
+    widgets::MakeText("caption", t, caption, 40, {340, 56}, {0, -68});
     Pulse(t, "BtnAnimation", 0.3f, 0.12f, false);
     return b;
   };
@@ -552,7 +552,7 @@ void BuildLuckyDrawScene() {
   menu->bottomSelAni = Pulse(bar, "BottomPart", 0.3f, 0.03f, false);
   menu->bottomPart = bar->ref();
   // Level with the balances, in the strip's left corner (its top edge 35 below the screen's).
-  Button* home = homeui::MakeIconButton("homeBtn", canvas, "ld/home_round", {130, 130}, {-450, -35}, {0.5f, 1});
+  Button* home = widgets::MakeIconButton("homeBtn", canvas, "ld/home_round", {130, 130}, {-450, -35}, {0.5f, 1});
   menu->homeBtn = home;
 
   GameObject* top = UI::CreateCanvas("RewardCanvas", 20, 0);

@@ -32,6 +32,7 @@ namespace {
   GameMain::s_Instance = nullptr;
   GameMain::IsCommonUser = false;
   GameMain::dLastExitTime.clear();
+  GameMain::links() = {};  // each run's wiring and scenes register their own
 });
 }  // namespace
 
@@ -101,7 +102,7 @@ void GameMain::InitSDK() {
   if (IsCommonUser) StartCoroutine(ChannelRecheck());
 
   if (links().createAdCtrl) links().createAdCtrl();
-  Stats::Upload103Statistics(1962, "knife_enter", "", "", "");
+  Stats::Upload103Statistics(Stats::kGameFunId, "knife_enter", "", "", "");
   WireRecommendDialog();
   if (PropCtrl::s_SecondDay) Buy::AFStaitistic("", "", "next_day");
   if (links().startCrossPromotion) links().startCrossPromotion();
@@ -122,7 +123,7 @@ void GameMain::WireRecommendDialog() {
 void GameMain::OnEnterGameByRecommend() {
   int n = engine::PlayerPrefs::GetInt("game_recommand", 0) + 1;
   engine::PlayerPrefs::SetInt("game_recommand", n);
-  Stats::Upload103Statistics(1962, "knife_push", std::to_string(n), "", "");
+  Stats::Upload103Statistics(Stats::kGameFunId, "knife_push", std::to_string(n), "", "");
 }
 
 engine::Routine GameMain::ChannelRecheck() {
@@ -179,7 +180,7 @@ void GameMain::OnApplicationFocus(bool focus) {
   }
   int s = GetGameSecond();
   if (s >= 1)
-    Stats::Upload103Statistics(1962, "knife_quit", std::to_string(s), RewardCtrl::GetMoneyFlag(),
+    Stats::Upload103Statistics(Stats::kGameFunId, "knife_quit", std::to_string(s), RewardCtrl::GetMoneyFlag(),
                                OneDecimal(RewardCtrl::GetMyMoneyUS()));
 }
 
@@ -216,5 +217,5 @@ void GameMain::OnShowBrivo2() {
     });
     print("brivo", BrivoSDK::GetCash(), BrivoSDK::GetCoin(), BrivoSDK::GetCurrencyFlag());
   }
-  Stats::Upload103Statistics(1962, "knife_cashout", "", "", "1");
+  Stats::Upload103Statistics(Stats::kGameFunId, "knife_cashout", "", "", "1");
 }

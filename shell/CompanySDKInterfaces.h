@@ -10,6 +10,8 @@ namespace CompanySDKInterfaces {
 
 struct Statistics {
   static constexpr const char* kHostClass = "com.korv.companysdk.statistic.KorvStatisticsManager";
+  // The function id this game's protocol-103 events are filed under.
+  static constexpr int32_t kGameFunId = 1962;
   static bool DidInit;
   static void Init(const std::string& appid = "");
   static void Upload19Statistics(bool isNewUser, const std::string& channel);

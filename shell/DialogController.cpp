@@ -7,6 +7,7 @@
 #include "engine/Time.h"
 #include "shell/CanvasHelper.h"
 #include "shell/DialogOverlay.h"
+#include "shell/Widgets.h"
 #include "shell/YesNoDialog.h"
 
 using namespace engine;
@@ -197,9 +198,9 @@ std::shared_ptr<AnimatorController> DialogAnimator() {
 GameObject* MakeCard(GameObject* parent, const std::string& name, const std::string& titleText,
                      const std::string& messageText) {
   GameObject* root = UI::CreateElement(name, parent, {860, 640});
-  shellui::MakePanel("card", root, "ui/panel_small", {860, 640}, {0, 0}, 60);
-  shellui::MakeText("title", root, titleText, 64, {760, 100}, {0, 215}, Color::RGB(255, 226, 110));
-  Text* msg = shellui::MakeText("message", root, messageText, 44, {720, 220}, {0, 50});
+  widgets::MakePanel("card", root, "ui/panel_small", {860, 640}, {0, 0}, 60);
+  widgets::MakeText("title", root, titleText, 64, {760, 100}, {0, 215}, Color::RGB(255, 226, 110));
+  Text* msg = widgets::MakeText("message", root, messageText, 44, {720, 220}, {0, 50});
   msg->outline = false;
   root->AddComponent<Animator>(DialogAnimator());
   return root;
@@ -208,7 +209,7 @@ GameObject* MakeCard(GameObject* parent, const std::string& name, const std::str
 }  // namespace
 
 DialogController* DialogController::Create(GameObject* canvas) {
-  GameObject* parent = canvas ? canvas : shellui::MakeTopCanvas("DialogCanvas", 800, false);
+  GameObject* parent = canvas ? canvas : widgets::MakeTopCanvas("DialogCanvas", 800, false);
   GameObject* root = GameObject::Create("DialogController", parent);
   root->AddComponent<RectTransform>()->Stretch();
   auto* cv = root->AddComponent<Canvas>();
@@ -222,8 +223,8 @@ DialogController* DialogController::Create(GameObject* canvas) {
 
   {  // yes / no
     GameObject* g = MakeCard(templates, "YesNoDialog", "Are you sure?", "");
-    shellui::MakeArtButton("noBtn", g, "ui/button_red", "NO", {320, 120}, {-180, -200});
-    shellui::MakeArtButton("yesBtn", g, "ui/button_green", "YES", {320, 120}, {180, -200});
+    widgets::MakeArtButton("noBtn", g, "ui/button_red", "NO", {320, 120}, {-180, -200});
+    widgets::MakeArtButton("yesBtn", g, "ui/button_green", "YES", {320, 120}, {180, -200});
     auto* d = g->AddComponent<YesNoDialog>();
     d->dialogType = DialogType::YesNo;
     g->SetActive(false);
@@ -231,7 +232,7 @@ DialogController* DialogController::Create(GameObject* canvas) {
   }
   {  // ok
     GameObject* g = MakeCard(templates, "OkDialog", "Notice", "");
-    shellui::MakeArtButton("CloseBtn", g, "ui/button_green", "OK", {360, 120}, {0, -200});
+    widgets::MakeArtButton("CloseBtn", g, "ui/button_green", "OK", {360, 120}, {0, -200});
     auto* d = g->AddComponent<Dialog>();
     d->dialogType = DialogType::Ok;
     g->SetActive(false);
@@ -239,8 +240,8 @@ DialogController* DialogController::Create(GameObject* canvas) {
   }
   {  // quit game
     GameObject* g = MakeCard(templates, "QuitGameDialog", "Quit game?", "Your progress is saved.\nSee you soon!");
-    shellui::MakeArtButton("noBtn", g, "ui/button_green", "STAY", {320, 120}, {-180, -200});
-    shellui::MakeArtButton("yesBtn", g, "ui/button_red", "QUIT", {320, 120}, {180, -200});
+    widgets::MakeArtButton("noBtn", g, "ui/button_green", "STAY", {320, 120}, {-180, -200});
+    widgets::MakeArtButton("yesBtn", g, "ui/button_red", "QUIT", {320, 120}, {180, -200});
     auto* d = g->AddComponent<YesNoDialog>();
     d->dialogType = DialogType::QuitGame;
     g->SetActive(false);

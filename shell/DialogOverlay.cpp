@@ -2,11 +2,12 @@
 
 #include "shell/CanvasHelper.h"
 #include "shell/DialogController.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
 DialogOverlay* DialogOverlay::Create(GameObject* parent) {
-  Image* img = shellui::MakeDim("DialogOverlay", parent, 0.65f);
+  Image* img = widgets::MakeDim("DialogOverlay", parent, 0.65f);
   img->SetEnabled(false);
   auto* o = img->gameObject()->AddComponent<DialogOverlay>();
   o->image = img;

@@ -6,6 +6,7 @@
 #include "engine/SceneManager.h"
 #include "shell/CanvasHelper.h"
 #include "shell/GTil.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -50,7 +51,7 @@ Routine After(float seconds, std::function<void()> fn) {
 
 ScreenFader* ScreenFader::Create(GameObject*) {
   if (instance && !instance->destroyed()) return instance;
-  GameObject* canvas = shellui::MakeTopCanvas("ScreenFaderCanvas", 1000, true);
+  GameObject* canvas = widgets::MakeTopCanvas("ScreenFaderCanvas", 1000, true);
   GameObject* root = GameObject::Create("ScreenFader", canvas);
   root->AddComponent<RectTransform>()->Stretch();
   GameObject* imgObj = GameObject::Create("fadeImage", root);

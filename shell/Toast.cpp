@@ -6,6 +6,7 @@
 #include "engine/ProcessState.h"
 #include "shell/CanvasHelper.h"
 #include "shell/Timer.h"
+#include "shell/Widgets.h"
 
 using namespace engine;
 
@@ -50,7 +51,7 @@ std::shared_ptr<AnimatorController> ToastController() {
 }  // namespace
 
 Toast* Toast::Create(GameObject* canvas) {
-  GameObject* parent = canvas ? canvas : shellui::MakeTopCanvas("ToastCanvas", 900, false);
+  GameObject* parent = canvas ? canvas : widgets::MakeTopCanvas("ToastCanvas", 900, false);
   GameObject* root = GameObject::Create("Toast", parent);
   root->AddComponent<RectTransform>()->Stretch();
   // Drawn above every panel of the scene, and never in the way of a tap.
@@ -65,13 +66,13 @@ Toast* Toast::Create(GameObject* canvas) {
   auto* bgRect = bg->AddComponent<RectTransform>();
   bgRect->Stretch();
   bgRect->sizeDelta = {36, 56};  // the pill reaches a little past the text box on every side
-  auto* bgImg = bg->AddComponent<Image>(shellui::Art("ui/toast"));
+  auto* bgImg = bg->AddComponent<Image>(widgets::Art("ui/toast"));
   bgImg->type = ImageType::Sliced;
   bgImg->borderLeft = bgImg->borderRight = 58;
   bgImg->borderTop = bgImg->borderBottom = 58;
   bgImg->raycastTarget = false;
 
-  Text* msg = shellui::MakeText("messageTransform", root, "", 44, {860, 200}, {0, 330}, Color::White(), {0.5f, 0});
+  Text* msg = widgets::MakeText("messageTransform", root, "", 44, {860, 200}, {0, 330}, Color::White(), {0.5f, 0});
   msg->GetComponent<RectTransform>()->pivot = {0.5f, 0.5f};
   msg->outline = false;
   msg->horizontalWrap = true;

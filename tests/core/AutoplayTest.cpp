@@ -72,6 +72,50 @@ TEST_F(AutoplayTest, BotTakesTheContinueOfferOnlyWhenAllowed) {
   }
 }
 
+// Playing to lose: a stage the bot is told to lose is lost within seconds, also on bare wood (it
+// sticks a knife first and then throws into it) and on wood that holds knives from the start.
+TEST_F(AutoplayTest, AStageToLoseIsLostWithinSeconds) {
+  LevelVariation stuck = Layout();
+  stuck.KnifeAngles = {0.f, 120.f};
+  struct Case {
+    const char* name;
+    CircleTemplate tpl;
+    int loseEvery, stages;
+    bool continues;
+  } cases[] = {
+      {"bare wood, slow", Tpl("W", 8, Turning(-60)), 1, 1, false},
+      {"bare wood, quick", Tpl("W", 8, Turning(200)), 1, 1, false},
+      {"knives in the wood", Tpl("W", 8, Turning(-90), stuck), 1, 1, false},
+      {"every second stage, continuing", Tpl("W", 6, Turning(-120)), 2, 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != cases) Relaunch();
+    host::RegisterAll(*eng);
+    LevelData::SetDefault(Levels(c.tpl));
+    LoadGame();
+    if (!AdCtrl::instance()) engine::GameObject::Create("adctrl")->AddComponent<AdCtrl>();
+    const int lives = gm()->gameLife;
+    core::AutoplayOptions o;
+    o.stages = c.stages;
+    o.loseEvery = c.loseEvery;
+    o.continues = c.continues;
+    o.maxSimSeconds = 40.0 * c.stages;
+    core::AutoplayStats s = core::RunAutoplay(*eng, o);
+    EXPECT_FALSE(s.timedOut) << s.simSeconds;
+    if (c.continues) {
+      EXPECT_EQ(s.stagesCleared, c.stages);
+      EXPECT_EQ(s.continues, c.stages / c.loseEvery);
+      EXPECT_GE(s.livesLost, lives * (c.stages / c.loseEvery));
+    } else {
+      EXPECT_TRUE(s.gameOver);
+      EXPECT_EQ(s.stagesCleared, 0);
+      EXPECT_EQ(s.livesLost, lives);
+      EXPECT_LT(s.simSeconds, 25.0);
+    }
+  }
+}
+
 // The level check, a few templates at a time.
 class LevelCheck : public GameTest, public ::testing::WithParamInterface<int> {};
 

@@ -118,7 +118,8 @@ TEST(LevelFile, DamagedRecordsAreSkippedAndReported) {
       {"name": "BadLeg", "RandomRotation": [{"time": 0, "z": 90}, {"time": 1, "z": "x"}, {"time": 1, "z": 45}]},
       "not an object"
     ],
-    "newBossTemplates": [{"name": "OakBoss", "isBoss": true}]
+    "newBossTemplates": [{"name": "OakBoss", "isBoss": true}, {"name": "BadBoss", "totalKnife": -3},
+                         {"name": "ElmBoss", "isBoss": true}]
   })");
   LevelData d;
   std::vector<std::string> problems;
@@ -141,6 +142,10 @@ TEST(LevelFile, DamagedRecordsAreSkippedAndReported) {
   ASSERT_EQ(d.circleTemplates[2].RandomRotation.size(), 1u);  // only the good leg
   EXPECT_FLOAT_EQ(d.circleTemplates[2].RandomRotation[0].z, 45.f);
   EXPECT_EQ(d.circleTemplates[2].RandomLevels.size(), 1u);  // an empty layout so the target can play
+  // A boss look is drawn at random: a bad one is left out, never replaced by a plain target.
+  ASSERT_EQ(d.newBossTemplates.size(), 2u);
+  EXPECT_EQ(d.newBossTemplates[0].name, "OakBoss");
+  EXPECT_EQ(d.newBossTemplates[1].name, "ElmBoss");
   EXPECT_GE(problems.size(), 5u);
 
   EXPECT_FALSE(LevelData::Parse(json::parse("[1, 2]"), &d, &problems));

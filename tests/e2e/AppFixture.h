@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ads/AdCtrl.h"
+#include "core/AutoPlayer.h"
 #include "core/Circle.h"
 #include "core/GameManager.h"
 #include "core/GamePlayManager.h"
@@ -30,8 +31,10 @@
 #include "engine/Time.h"
 #include "engine/UI.h"
 #include "home/MainMenu.h"
+#include "home/NewBieUI.h"
 #include "host/MaxSdkHost.h"
 #include "host/RegisterAll.h"
+#include "rewards/RewardCtrl.h"
 #include "scenes/LuckyDrawScene.h"
 #include "scenes/GameScene.h"
 #include "scenes/HomeScene.h"
@@ -45,7 +48,6 @@ class AppTest : public ::testing::Test {
  protected:
   void TearDown() override {
     eng.reset();
-    GameMain::links() = {};
     engine::ResetProcessState();  // nothing of this test outlives it
     std::error_code ec;
     if (!saveDir.empty()) std::filesystem::remove_all(saveDir, ec);
@@ -62,6 +64,7 @@ class AppTest : public ::testing::Test {
     cfg.seed = 11;
     cfg.saveDir = testutil::FreshDir("e2e");
     saveDir = cfg.saveDir;
+    mode_ = mode;
     eng = std::make_unique<engine::Engine>(cfg);
     eng->settings().Set("channel.mode", mode);
     eng->settings().Set("brivo.latency_seconds", "0.05");
@@ -74,12 +77,38 @@ class AppTest : public ::testing::Test {
     GameMain::links().showBannerAd = [](bool show) {
       if (AdCtrl* a = AdCtrl::instance()) a->ShowBannerAd(show);
     };
+    Wire();
     scenes::RegisterHomeScene();
     scenes::RegisterGameScene();
     scenes::RegisterLuckyDrawScene();
     ASSERT_TRUE(eng->scenes().LoadSceneNow("HomeScene"));
     engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
     eng->RunFrames(3);
+  }
+
+  // More of the program's wiring, once the engine has started (a new engine starts with empty link
+  // tables) and before the first scene.
+  virtual void Wire() {}
+
+  // Past what a first start opens with: the newcomer guide (a money-mode start always shows it),
+  // closed with "got it", then the first-reward panel once the cash-reward client has the
+  // balance: claimed, it pays and closes. Leaves the plain home menu, its toasts and money
+  // effects settled.
+  void PastTheWelcome() {
+    const bool money = mode_ == "money";
+    auto guide = [] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); };
+    if (WaitFor(guide, money ? 2 : 1)) {
+      ASSERT_TRUE(Click("CloseBtn"));
+      EXPECT_FALSE(NewBieUI::s_Instance->IsShow()) << "the guide stays";
+    } else {
+      ASSERT_FALSE(money) << "a first start in money mode shows no newcomer guide";
+    }
+    if (WaitVisible("m_ClickOutBtn", 3)) {
+      ASSERT_TRUE(Click("m_ClickOutBtn"));
+      ASSERT_TRUE(WaitFor([] { return !Visible("m_ClickOutBtn"); }, 6)) << "the first-reward panel stays";
+      EXPECT_GT(RewardCtrl::GetMyMoneyUS(), 0.f) << "the first reward was not paid";
+    }
+    eng->RunSeconds(3);
   }
 
   // --- what the player sees --------------------------------------------------------------
@@ -132,21 +161,9 @@ class AppTest : public ::testing::Test {
     Circle* c = circle();
     Knife* k = readyKnife();
     if (!c || !k) return 180.f;
-    const float dt = engine::Time::unscaledDeltaTime() * engine::Time::timeScale();
     engine::Vec2 centre = c->transform().position();
-    float radius = c->radius * c->transform().lossyScale().x;
-    float gap = (centre.y - radius) - k->transform().position().y;
-    engine::Rigidbody2D* body = k->rb.get();
-    float g = 9.81f * (body ? body->gravityScale() : 1.f);
-    float mass = body ? std::max(0.01f, body->mass()) : 1.f;
-    float v = k->speed / mass;
-    int steps = 0;
-    for (float y = 0, vel = v; y < gap && steps < 600; ++steps) {
-      vel -= g * dt;
-      y += vel * dt;
-    }
     float a0 = c->currentAngle();
-    float aAt = c->PredictAngle(steps + 1);
+    float aAt = c->PredictAngle(core::StepsToRim(*c, *k) + 1);
     float margin = 180.f;
     for (const engine::ObjRef& r : c->transform().children()) {
       engine::GameObject* o = r.get();
@@ -203,6 +220,7 @@ class AppTest : public ::testing::Test {
 
   std::unique_ptr<engine::Engine> eng;
   std::string saveDir;
+  std::string mode_;  // of the last launch
 };
 
 }  // namespace e2e

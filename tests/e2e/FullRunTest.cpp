@@ -15,19 +15,6 @@ namespace {
 
 class FullRun : public e2e::AppTest {
  protected:
-  // A first start in money mode opens with the guide ("got it" closes it), then the first-reward
-  // panel once the cash-reward client has the balance: claimed, it pays and closes.
-  void PastTheWelcome() {
-    ASSERT_TRUE(WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 2));
-    ASSERT_TRUE(Click("CloseBtn"));
-    EXPECT_FALSE(NewBieUI::s_Instance->IsShow());
-    if (WaitVisible("m_ClickOutBtn", 3)) {
-      ASSERT_TRUE(Click("m_ClickOutBtn"));
-      EXPECT_TRUE(WaitFor([] { return !Visible("m_ClickOutBtn"); }, 6)) << "the first-reward panel stays";
-      EXPECT_GT(RewardCtrl::GetMyMoneyUS(), 0.f) << "the first reward was not paid";
-    }
-    eng->RunSeconds(2.5);  // toasts and money effects settle
-  }
   // Loses the game's three lives; the continue offer opens with the last.
   void LoseAllLives() {
     for (int left = 2; left >= 0; --left) {

@@ -26,10 +26,16 @@ namespace {
 
 class PromotionRun : public AppTest {
  protected:
+  // The program links the cross-promotion client's start as it wires a run, so the client starts
+  // with the app.
+  void Wire() override {
+    if (promotionAtLaunch_) scenes::LinkCrossPromotionStart();
+  }
   void LaunchWithPromotion() {
-    scenes::LinkCrossPromotionStart();
+    promotionAtLaunch_ = true;
     Launch("money");
   }
+  bool promotionAtLaunch_ = false;
   // Frames at wall-clock pace: the promo server and the host's list answer run on real time.
   bool WaitWall(const std::function<bool()>& pred, double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -45,16 +51,6 @@ class PromotionRun : public AppTest {
     for (auto& i : sdk->infos())
       if (!i->isDownLoadFinish) return false;
     return true;
-  }
-  // A first start in money mode: the guide, then the first reward, claimed.
-  void PastTheWelcome() {
-    ASSERT_TRUE(WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 2));
-    ASSERT_TRUE(Click("CloseBtn"));
-    if (WaitVisible("m_ClickOutBtn", 3)) {
-      ASSERT_TRUE(Click("m_ClickOutBtn"));
-      ASSERT_TRUE(WaitFor([] { return !Visible("m_ClickOutBtn"); }, 6));
-    }
-    eng->RunSeconds(2.5);
   }
   // The player has played far enough for the widget to be offered, and comes back home.
   void BackHome() {

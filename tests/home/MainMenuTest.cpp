@@ -20,10 +20,6 @@ namespace {
 
 class MainMenuTest : public hometest::HomeTest {
  protected:
-  void TearDown() override {
-    HomeLinks::Get() = HomeLinks{};
-    HomeTest::TearDown();
-  }
   MainMenu* menu() const { return MainMenu::intance; }
   bool Shown(const ObjRef& r) const { return r && r->activeSelf(); }
   template <class T>

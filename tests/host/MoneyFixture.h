@@ -77,7 +77,6 @@ class MoneyTest : public testutil::EngineTest {
   }
   void TearDown() override {
     engine::SafeClock::SetGlobal(nullptr);
-    GameMain::links() = {};
     testutil::EngineTest::TearDown();
     engine::ResetProcessState();  // nothing of this test outlives it
   }

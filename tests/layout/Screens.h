@@ -33,6 +33,7 @@ class ScreenRun : public e2e::AppTest {
   using e2e::AppTest::eng;
   using e2e::AppTest::gm;
   using e2e::AppTest::Launch;
+  using e2e::AppTest::PastTheWelcome;
   using e2e::AppTest::LoseLife;
   using e2e::AppTest::readyKnife;
   using e2e::AppTest::Shown;

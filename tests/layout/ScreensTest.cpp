@@ -40,18 +40,8 @@ const Shape kShapes[] = {
 
 // --- steps shared by the screens --------------------------------------------------------------
 
-// The newcomer guide closed and the first reward claimed (money mode opens with both): the plain
-// home menu.
-void PastTheWelcome(ScreenRun& r) {
-  if (r.WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 1)) {
-    ASSERT_TRUE(r.Click("CloseBtn"));
-  }
-  if (r.WaitVisible("m_ClickOutBtn", 3)) {
-    ASSERT_TRUE(r.Click("m_ClickOutBtn"));
-    ASSERT_TRUE(r.WaitFor([&] { return !r.Visible("m_ClickOutBtn"); }, 6));
-  }
-  r.eng->RunSeconds(3);  // toasts and money effects settle
-}
+// The plain home menu, past the newcomer guide and the first reward.
+void PastTheWelcome(ScreenRun& r) { r.PastTheWelcome(); }
 
 void InGame(ScreenRun& r) {
   PastTheWelcome(r);
@@ -340,7 +330,7 @@ class Resized : public ScreenRun {
 
 TEST_F(Resized, PhoneToLandscapeAndBackRelaysEverything) {
   Launch("money", 540, 960);
-  PastTheWelcome(*this);
+  PastTheWelcome();
   ASSERT_FALSE(HasFatalFailure());
   for (auto [w, h] : {std::pair{1920, 1080}, std::pair{540, 960}, std::pair{1536, 2048}}) {
     ASSERT_TRUE(eng->renderer().Resize(w, h));

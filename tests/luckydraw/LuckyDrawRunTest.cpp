@@ -197,7 +197,6 @@ struct App {
     Prefs::Save();
     e.reset();
     LDTest::Reset();
-    GameMain::links() = {};
   }
   SlotMachine* slot() { return LuckyDrawMenu::sInstance ? LuckyDrawMenu::sInstance->lhjGamePanel.get() : nullptr; }
 };

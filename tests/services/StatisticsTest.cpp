@@ -36,9 +36,9 @@ class Statistics : public MoneyTest {
 };
 
 TEST_F(Statistics, Protocol103AlwaysCarriesTheConfiguredIdAndPutsTheTabFirst) {
-  Stats::Upload103Statistics(1962, "knife_enter", "", "", "");
+  Stats::Upload103Statistics(Stats::kGameFunId, "knife_enter", "", "", "");
   Stats::Upload103Statistics(7, "lhj_show", "", "2", "");
-  Stats::Upload103Statistics(1962, "knife_cashout", "obj", "entry", "tab");
+  Stats::Upload103Statistics(Stats::kGameFunId, "knife_cashout", "obj", "entry", "tab");
   auto calls = Calls("upload103Statistics");
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0], (json{2176, "knife_enter", "", "", ""}));

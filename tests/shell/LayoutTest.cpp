@@ -11,6 +11,7 @@
 #include "rewards/FirstRewardUI.h"
 #include "rewards/MoneyEffect.h"
 #include "rewards/PropCtrl.h"
+#include "shell/Widgets.h"
 #include "shell/YesNoDialog.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -51,7 +52,7 @@ class Layout : public shelltest::ShellTest, public ::testing::WithParamInterface
     CanvasHelper::Attach(canvas);
     GameObject* bg = UI::CreateElement("bg", canvas, {10, 10});
     bg->GetComponent<RectTransform>()->Stretch();
-    bg->AddComponent<Image>(shellui::Art("bg/bg_home"))->raycastTarget = false;
+    bg->AddComponent<Image>(widgets::Art("bg/bg_home"))->raycastTarget = false;
     hud = GeneralFunction::Create(canvas);
     toast = Toast::Create(canvas);
   }

@@ -5,6 +5,8 @@ libraries are included only inside engine/.
 
     check_includes.py [ROOT]      check the tree at ROOT (default: the project root); exit 1 on a finding
     check_includes.py --self-test plant wrong includes in a scratch tree and check that each is caught
+    check_includes.py --libraries print one line per folder library the build makes: the folder, then
+                                  the folders it links (the build reads this table; see CMakeLists.txt)
 
 The layers, top to bottom (a folder may include its own files and any folder of a lower layer):
 """
@@ -25,8 +27,10 @@ LAYERS = [
 ]
 # host/ stands in for what lives outside the program: it sees the engine only, and only the program
 # (app/) creates it; the game reaches it through the engine's host bridge.
-ONLY = {"host": {"engine"}, "engine": set()}
-ONLY_FROM = {"host": {"app"}}
+ONLY = {"host": {"engine"}, "engine": set(), "server": {"host", "engine"}}
+# The reward server (server/) is a program of its own: it settles events with the service's code in
+# host/, and nothing of the game sees it.
+ONLY_FROM = {"host": {"app", "server"}}
 # Checked folders that are not layers: they may include any layer, but no engine library directly.
 FREE = ["tests", "bench", "tools"]
 # Libraries only the engine may include (its own tests look beneath it too).
@@ -194,9 +198,31 @@ def self_test():
     return 1 if failures else 0
 
 
+# Layers the build does not make a folder library of: the program is an executable, and the engine
+# has a target of its own (with its third-party libraries private).
+NOT_LIBRARIES = {"app", "engine"}
+
+
+def libraries():
+    """(folder, folders it links) per folder library, top to bottom: each links every folder below it
+    in the table, so its compiler sees its own folder and those, and nothing above."""
+    order = [f for layer in LAYERS for f in layer]
+    rank = ranks()
+    out = []
+    for folder in order:
+        if folder in NOT_LIBRARIES:
+            continue
+        out.append((folder, [d for d in order if d != folder and allowed(folder, d, rank)]))
+    return out
+
+
 def main(argv):
     if argv[1:] == ["--self-test"]:
         return self_test()
+    if argv[1:] == ["--libraries"]:
+        for folder, below in libraries():
+            print(" ".join([folder] + below))
+        return 0
     root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
     root = os.path.abspath(root)
     findings = check(root)
