@@ -1,10 +1,7 @@
 // Video decoding with FFmpeg and the player component: frame times, looping, sound, bad files.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "engine/Audio.h"
 #include "engine/AudioClip.h"
@@ -14,6 +11,7 @@
 #include "engine/Video.h"
 #include "engine/VideoLibrary.h"
 #include "tests/common/EngineFixture.h"
+#include "tests/common/RunAlone.h"
 
 namespace {
 
@@ -131,33 +129,7 @@ TEST_F(VideoPlayerTest, ShowsFramesOnTheClipsClockLoopsAndPlaysItsSound) {
   EXPECT_FALSE(q->texture());
 }
 
-// Whether FFmpeg's libraries are mapped into this process.
-bool FfmpegMapped() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line))
-    if (line.find("libavformat") != std::string::npos || line.find("libavcodec") != std::string::npos) return true;
-  return false;
-}
-
-extern "C" char** environ;
-
-// This test program run again for one test, with `extra` added to its environment: a process of
-// its own, where nothing an earlier test did is loaded yet.
-int RunAlone(const std::string& test, const std::vector<std::string>& extra) {
-  std::vector<std::string> env = extra;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string exe = "/proc/self/exe", filter = "--gtest_filter=" + test;
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+bool FfmpegMapped() { return testutil::LibraryMapped("libavformat") || testutil::LibraryMapped("libavcodec"); }
 
 // FFmpeg's libraries cost a run that shows no video about 50 ms of start and 17 MiB: they are
 // opened when a video first plays, and when they cannot be, the player stays stopped.
@@ -172,7 +144,7 @@ TEST(VideoLibraryTest, OpenedWhenAVideoFirstPlaysAndMissingOnesLeaveThePlayerSto
                           Case{"no libraries where they are looked for",
                                {"KNIFE_VIDEO_ALONE=1", "KNIFE_FFMPEG_LIB_DIR=" + empty}}}) {
       SCOPED_TRACE(c.name);
-      EXPECT_EQ(RunAlone("VideoLibraryTest.*", c.env), 0);
+      EXPECT_EQ(testutil::RunAlone("VideoLibraryTest.*", c.env), 0);
     }
     return;
   }
