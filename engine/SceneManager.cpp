@@ -55,10 +55,11 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
   }
   Builder build = found->build;  // a builder may register scenes
   engine_.world().DestroySceneObjects();
-  // The old scene's art goes with it (what the new scene shares is loaded again on first use).
-  Assets::ReleaseUnused();
   active_ = name;
   if (build) build();
+  // The old scene's art goes now, all but what the new one took over from the cache (a scene
+  // loaded again keeps its pictures, decoded once).
+  Assets::ReleaseUnused();
   auto listeners = listeners_;
   for (auto& [id, fn] : listeners) fn(name);
   return true;
