@@ -6,7 +6,7 @@
 #include "engine/Log.h"
 #include "engine/Material.h"
 #include "engine/Worker.h"
-#include "promo/AsyncTaskScheduler.h"
+#include "util/AsyncTaskScheduler.h"
 
 using engine::Texture;
 using engine::TextureFormat;

@@ -498,6 +498,8 @@ void BuildLuckyDrawScene() {
   auto* cam = camObj->AddComponent<Camera>();
   cam->orthographicSize = 5;
   cam->backgroundColor = Color::RGB(40, 26, 92);
+  // The lucky draw is a room of the home menu: the home tune plays on through it.
+  camObj->AddComponent<SceneMusic>()->track = AudioClip::Load("sound/music_home");
   GameObject::Create("LDResCtrl")->AddComponent<LDResCtrl>();
   BuildSounds();
 

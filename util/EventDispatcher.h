@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/Object.h"
-#include "promo/AsyncTaskScheduler.h"
+#include "util/AsyncTaskScheduler.h"
 
 template <class... A>
 class Listener {

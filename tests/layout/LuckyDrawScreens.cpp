@@ -3,7 +3,6 @@
 #include "engine/InputScript.h"
 #include "engine/Prefs.h"
 #include "engine/UI.h"
-#include "home/NewBieUI.h"
 #include "luckydraw/GGKPanel.h"
 #include "luckydraw/LuckyDrawMenu.h"
 #include "luckydraw/ScratchMask.h"
@@ -17,20 +16,23 @@ namespace {
 
 // From a fresh money-mode launch: past the welcome, then the home button of one game.
 void Open(ScreenRun& r, const std::string& homeButton) {
-  if (r.WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 1)) {
-    ASSERT_TRUE(r.Click("CloseBtn"));
-  }
-  if (r.WaitVisible("m_ClickOutBtn", 3)) {
-    ASSERT_TRUE(r.Click("m_ClickOutBtn"));
-    ASSERT_TRUE(r.WaitFor([&] { return !r.Visible("m_ClickOutBtn"); }, 6));
-  }
-  r.eng->RunSeconds(2);
+  r.PastTheWelcome();
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(r.WaitVisible(homeButton, 3));
   ASSERT_TRUE(r.Click(homeButton));
   ASSERT_TRUE(r.WaitFor([&] { return r.eng->scenes().activeScene() == "LuckyDrawScene" && LuckyDrawMenu::sInstance; }, 4));
   r.eng->RunSeconds(1);
   // The toast of the balance refresh may pass over the screen.
   r.options.ignore.push_back("Toast");
+}
+
+// The reward panel as a prize shows it (kind 1 cash, 2 coins), over the slot machine.
+void Reward(ScreenRun& r, int id, int kind, float value) {
+  Open(r, "lhjBtn");
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(LDGetRewardPanel::sInstance);
+  LDGetRewardPanel::sInstance->ShowReward(id, kind, value);
+  r.eng->RunSeconds(0.5);
 }
 
 void OpenCard(ScreenRun& r) {
@@ -43,16 +45,16 @@ void OpenCard(ScreenRun& r) {
 }
 
 RegisterScreen kLuckyDraw[] = {
-    RegisterScreen{{"lucky draw: slot machine", "money", [](ScreenRun& r) { Open(r, "lhjBtn"); }}},
+    RegisterScreen{{"lucky draw: slot machine", "money", [](ScreenRun& r) { Open(r, "lhjBtn"); }, {"homeBtn", "moneyBtn", "coinBtn", "lhjBtn", "zzpBtn", "ggkBtn", "helpBtn", "reelWindow0", "reelWindow1", "reelWindow2", "useCountText", "startGameBtn"}}},
     RegisterScreen{{"lucky draw: slot machine help", "money",
                     [](ScreenRun& r) {
                       Open(r, "lhjBtn");
                       if (::testing::Test::HasFatalFailure()) return;
                       ASSERT_TRUE(r.Click("helpBtn"));
                       ASSERT_TRUE(r.WaitVisible("closeHelpBtn", 1));
-                    }}},
-    RegisterScreen{{"lucky draw: spin wheel", "money", [](ScreenRun& r) { Open(r, "zzpBtn"); }}},
-    RegisterScreen{{"lucky draw: scratch cards", "money", [](ScreenRun& r) { Open(r, "ggkBtn"); }}},
+                    }, {"closeHelpBtn", "moneyBtn", "coinBtn"}}},
+    RegisterScreen{{"lucky draw: spin wheel", "money", [](ScreenRun& r) { Open(r, "zzpBtn"); }, {"homeBtn", "moneyBtn", "coinBtn", "lhjBtn", "zzpBtn", "ggkBtn", "wheelShadow", "useCountText", "startGameBtn"}}},
+    RegisterScreen{{"lucky draw: scratch cards", "money", [](ScreenRun& r) { Open(r, "ggkBtn"); }, {"homeBtn", "moneyBtn", "coinBtn", "lhjBtn", "zzpBtn", "ggkBtn", "cardViewPart", "card0", "card1", "card2", "card3"}}},
     RegisterScreen{{"lucky draw: open card", "money",
                     [](ScreenRun& r) {
                       OpenCard(r);
@@ -61,7 +63,7 @@ RegisterScreen kLuckyDraw[] = {
                       ScratchMask* m = GGKPanel::sInstance->scratchCard->scratchMask.get();
                       for (int y = m->height() / 2; y < m->height(); y += 120)
                         for (int x = 0; x < m->width(); x += 120) m->Scratch(x, y);
-                    }}},
+                    }, {"moneyBtn", "coinBtn", "actionShowCard", "closeBtn", "scratchCard"}}},
     RegisterScreen{{"lucky draw: reward panel", "money",
                     [](ScreenRun& r) {
                       Open(r, "lhjBtn");
@@ -69,7 +71,11 @@ RegisterScreen kLuckyDraw[] = {
                       ASSERT_TRUE(r.Click("startGameBtn"));
                       ASSERT_TRUE(r.WaitVisible("okBtn", 6));
                       r.eng->RunSeconds(0.5);
-                    }}},
+                    }, {"okBtn", "coinBtn", "moneyBtn"}}},
+    RegisterScreen{{"lucky draw: reward panel of cash", "money", [](ScreenRun& r) { Reward(r, 44, 1, 0.5f); },
+                    {"okBtn", "moneyPart"}}},
+    RegisterScreen{{"lucky draw: reward panel of coins", "money", [](ScreenRun& r) { Reward(r, 34, 2, 200000); },
+                    {"okBtn", "coinPart"}}},
     RegisterScreen{{"lucky draw: unlock more cards", "money",
                     [](ScreenRun& r) {
                       Open(r, "ggkBtn");
@@ -77,7 +83,7 @@ RegisterScreen kLuckyDraw[] = {
                       PlayerPrefs::SetInt("ggk_today_use_count", 3);
                       ASSERT_TRUE(r.Click("card0"));
                       ASSERT_TRUE(r.WaitVisible("unlockBtn", 2));
-                    }}},
+                    }, {"unlockBtn", "thanksBtn", "message"}}},
 };
 
 }  // namespace

@@ -8,7 +8,8 @@
 //       [](layouttest::ScreenRun& r) { ...reach it...; }}};
 //
 // Steps use gtest assertions (a screen that cannot be reached fails its run); `r.options` takes
-// the overlaps the screen has by design and the areas that must stay clear.
+// the overlaps the screen has by design and the areas that must stay clear. A screen may name the
+// controls it must show: each must be on screen when the check runs.
 #include <functional>
 #include <ostream>
 #include <string>
@@ -47,6 +48,7 @@ struct Screen {
   std::string name;
   std::string mode;  // "money" or "apple"
   std::function<void(ScreenRun&)> reach;
+  std::vector<std::string> shows = {};  // what must be on screen once it is reached (its controls)
 };
 
 inline void PrintTo(const Screen& s, std::ostream* os) { *os << "\"" << s.name << "\""; }

@@ -118,7 +118,8 @@ RegisterScreen kScreens[] = {
                       ASSERT_TRUE(r.WaitVisible("m_ClickOutBtn", 3));
                       r.eng->RunSeconds(0.5);
                     }}},
-    RegisterScreen{{"home", "money", PastTheWelcome}},
+    RegisterScreen{{"home", "money", PastTheWelcome,
+                    {"playBtn", "shopBtn", "giftButton", "rateBtn", "settingsBtn", "termsBtn", "rewardBtn", "cashBtn", "helpBtn", "zzpBtn", "lhjBtn", "ggkBtn"}}},
     RegisterScreen{{"home (money-free)", "apple", PastTheWelcome}},
     RegisterScreen{{"shop", "money",
                     [](ScreenRun& r) {
@@ -126,14 +127,14 @@ RegisterScreen kScreens[] = {
                       if (::testing::Test::HasFatalFailure()) return;
                       ASSERT_TRUE(r.Click("shopBtn"));
                       r.eng->RunSeconds(0.6);
-                    }}},
+                    }, {"CloseBtn", "unlockNowBtn", "unlockRandomBtn", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"}}},
     RegisterScreen{{"settings", "money",
                     [](ScreenRun& r) {
                       PastTheWelcome(r);
                       if (::testing::Test::HasFatalFailure()) return;
                       ASSERT_TRUE(r.Click("settingsBtn"));
                       r.eng->RunSeconds(0.6);
-                    }}},
+                    }, {"CloseBtn", "soundSelBtn", "vibrationSelBtn", "contactUsBtn", "policyBtn", "termsuseBtn"}}},
     RegisterScreen{{"rating", "money",
                     [](ScreenRun& r) {
                       PastTheWelcome(r);
@@ -142,7 +143,7 @@ RegisterScreen kScreens[] = {
                       r.eng->RunFrames(2);
                       ASSERT_TRUE(r.Click("star4"));
                       r.eng->RunSeconds(0.6);
-                    }}},
+                    }, {"CloseBtn", "OKBtn", "star1", "star2", "star3", "star4", "star5"}}},
     RegisterScreen{{"daily panel", "money",
                     [](ScreenRun& r) {
                       PastTheWelcome(r);
@@ -163,7 +164,7 @@ RegisterScreen kScreens[] = {
                       ASSERT_TRUE(r.Click("cell0"));
                       ASSERT_TRUE(r.WaitVisible("m_GetRewardPage", 3));
                       r.eng->RunSeconds(0.8);
-                    }}},
+                    }, {"m_GetRewardPage"}}},
     RegisterScreen{{"first reward claimed", "money",
                     [](ScreenRun& r) {
                       ASSERT_TRUE(r.WaitFor([] { return NewBieUI::s_Instance && NewBieUI::s_Instance->IsShow(); }, 2));
@@ -230,7 +231,7 @@ RegisterScreen kScreens[] = {
                       rk->ShowView(true);
                       rk->StartRandom();
                       r.eng->RunSeconds(1.7);
-                    }}},
+                    }, {"chooseKnifeBtn0", "chooseKnifeBtn1", "chooseKnifeBtn2", "randomClickBtn"}}},
     RegisterScreen{{"continue", "money", LoseTheGame}},
     RegisterScreen{{"continue declined", "money",
                     [](ScreenRun& r) {
@@ -292,6 +293,7 @@ TEST_P(Screens, HoldTheirLayout) {
   };
   screen.reach(*this);
   if (HasFatalFailure()) return;
+  for (const std::string& n : screen.shows) EXPECT_TRUE(Visible(n)) << screen.name << " does not show " << n;
   checkNow(screen.name);
 }
 
@@ -392,5 +394,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DocPicture{"game over", 768, 1024, "game_over_3x4"}, DocPicture{"game over", 1280, 720, "game_over_16x9"},
                       DocPicture{"continue", 540, 960, "continue_money"},
                       DocPicture{"continue declined", 540, 960, "continue_money_declined"},
-                      DocPicture{"cash-reward: cash out", 540, 960, "cash_out"}),
+                      DocPicture{"cash-reward: cash out", 540, 960, "cash_out"},
+                      DocPicture{"home with cross-promotion", 540, 1170, "home_promo_9x19_5"},
+                      DocPicture{"home with cross-promotion", 540, 960, "home_promo_9x16"},
+                      DocPicture{"home with cross-promotion", 768, 1024, "home_promo_3x4"},
+                      DocPicture{"home with cross-promotion", 1280, 720, "home_promo_16x9"},
+                      DocPicture{"game over with cross-promotion", 540, 1170, "game_over_promo_9x19_5"},
+                      DocPicture{"game over with cross-promotion", 540, 960, "game_over_promo_9x16"},
+                      DocPicture{"game over with cross-promotion", 768, 1024, "game_over_promo_3x4"},
+                      DocPicture{"game over with cross-promotion", 1280, 720, "game_over_promo_16x9"}),
     [](const auto& info) { return std::string(info.param.file); });

@@ -11,7 +11,7 @@
 
 #include "engine/FileUtil.h"
 #include "engine/Md5.h"
-#include "util/BundleFormat.h"
+#include "bundles/BundleFormat.h"
 #include "util/FileUtils.h"
 
 int main(int argc, char** argv) {

@@ -21,8 +21,9 @@ import tempfile
 LAYERS = [
     ["app"],
     ["scenes"],
-    ["util", "promo", "home", "luckydraw", "core", "ads", "services", "rewards", "cashout"],
+    ["bundles", "promo", "home", "luckydraw", "core", "ads", "services", "rewards", "cashout"],
     ["shell"],
+    ["util"],
     ["engine"],
 ]
 # host/ stands in for what lives outside the program: it sees the engine only, and only the program

@@ -1,4 +1,4 @@
-#include "util/BundleManager.h"
+#include "bundles/BundleManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,9 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/ProcessState.h"
-#include "promo/AsyncTaskScheduler.h"
+#include "util/AsyncTaskScheduler.h"
 #include "promo/WebTasks.h"
-#include "util/BundleFormat.h"
+#include "bundles/BundleFormat.h"
 #include "util/FileUtils.h"
 
 namespace fu = engine::FileUtil;

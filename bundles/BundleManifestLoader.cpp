@@ -1,4 +1,4 @@
-#include "util/BundleManifestLoader.h"
+#include "bundles/BundleManifestLoader.h"
 
 #include <regex>
 

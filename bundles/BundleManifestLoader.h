@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "util/AssetBundle.h"
+#include "bundles/AssetBundle.h"
 
 struct BundleManifestItem {
   std::string name;

@@ -1,4 +1,4 @@
-#include "util/BundleFormat.h"
+#include "bundles/BundleFormat.h"
 
 #include <cctype>
 #include <set>

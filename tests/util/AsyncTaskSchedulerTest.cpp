@@ -10,7 +10,7 @@
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
-#include "promo/AsyncTaskScheduler.h"
+#include "util/AsyncTaskScheduler.h"
 #include "tests/common/EngineFixture.h"
 
 namespace {

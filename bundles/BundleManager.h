@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "util/AssetBundle.h"
+#include "bundles/AssetBundle.h"
 
 enum class BundleResourceLocation { Remote = 1, Local = 2 };
 

@@ -12,9 +12,9 @@
 #include "engine/Texture.h"
 #include "tests/common/EngineFixture.h"
 #include "tests/common/TestHttpServer.h"
-#include "util/BundleFormat.h"
-#include "util/BundleManager.h"
-#include "util/BundleManifestLoader.h"
+#include "bundles/BundleFormat.h"
+#include "bundles/BundleManager.h"
+#include "bundles/BundleManifestLoader.h"
 #include "util/FileUtils.h"
 
 namespace fu = engine::FileUtil;

@@ -1,4 +1,4 @@
-#include "util/AssetBundle.h"
+#include "bundles/AssetBundle.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Texture.h"
 #include "engine/Worker.h"
-#include "util/BundleFormat.h"
+#include "bundles/BundleFormat.h"
 
 namespace {
 std::atomic<int> g_openCount{0};

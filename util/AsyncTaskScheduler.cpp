@@ -1,4 +1,4 @@
-#include "promo/AsyncTaskScheduler.h"
+#include "util/AsyncTaskScheduler.h"
 
 #include <cxxabi.h>
 
