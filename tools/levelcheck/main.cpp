@@ -2,6 +2,7 @@
 // (and every boss look on the boss stages) and reports the pairs it could not clear.
 //
 //   levelcheck [--first N] [--count N] [--seed S] [--jobs N] [--verbose]
+//   levelcheck --curve CSV [--stages N] [--seeds N]
 //
 // Prints one "levelcheck: FAIL ..." line per failure and a "levelcheck: runs=N failures=N ..."
 // total (the game's own debug lines only with --verbose; warnings always). Exits 0 when
@@ -10,6 +11,10 @@
 // Templates are played in worker processes (--jobs, all cores by default). Each template starts
 // from a fresh engine seeded with --seed, so what is printed (in template order) does not depend
 // on how many workers there are or which one played what.
+//
+// With --curve it measures the difficulty curve instead: for stages 1..N (default 60), a few
+// seeds each (default 7), the aiming bot's time and the lives a blind tapper loses, as CSV
+// (tools/levelcheck/curve.py draws it).
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -21,8 +26,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -51,7 +58,9 @@ bool ParseInt(const char* s, long long* out) {
 }
 
 int Usage(const char* argv0) {
-  std::fprintf(stderr, "usage: %s [--first N] [--count N] [--seed S] [--jobs N] [--verbose]\n", argv0);
+  std::fprintf(stderr,
+               "usage: %s [--first N] [--count N] [--seed S] [--jobs N] [--verbose] | --curve CSV [--stages N] [--seeds N]\n",
+               argv0);
   return 2;
 }
 
@@ -62,23 +71,29 @@ struct TemplateResult {
   std::vector<std::string> failed;
 };
 
-TemplateResult CheckTemplate(int index, uint64_t seed) {
+// An engine as the bot's stages need it, with nothing saved before.
+std::unique_ptr<engine::Engine> MakeEngine(uint64_t seed) {
   engine::EngineConfig cfg;
   cfg.backend = engine::Backend::None;
   cfg.seed = seed;
   cfg.memoryStore = true;  // no saved progress leaks in, and nothing to write to disk
-  engine::Engine eng(cfg);
+  auto eng = std::make_unique<engine::Engine>(cfg);
   // Money-free play pays nothing: the cash-reward stand-in keeps its ledger in memory.
-  eng.settings().Set("brivo.ledger_file", ":memory:");
-  host::RegisterAll(eng);
+  eng->settings().Set("brivo.ledger_file", ":memory:");
+  host::RegisterAll(*eng);
   scenes::RegisterGameScene();
   // Money-free play: a stage's outcome depends only on the target and the throws, not on how
   // the cash-reward stand-in answers.
   GameMain::IsCommonUser = true;
   DataMgr::Init();  // the reward tables the bootstrap would load: each stage looks its row up
   engine::Random::Global().Seed(seed);
+  return eng;
+}
+
+TemplateResult CheckTemplate(int index, uint64_t seed) {
+  auto eng = MakeEngine(seed);
   std::ostringstream ignored;  // the per-template total; the tool prints its own
-  core::LevelCheckResult r = core::RunLevelCheck(eng, ignored, index, 1);
+  core::LevelCheckResult r = core::RunLevelCheck(*eng, ignored, index, 1);
   TemplateResult t;
   t.reported = true;
   t.runs = r.runs;
@@ -209,23 +224,30 @@ std::map<int, TemplateResult> RunInWorkers(const std::vector<int>& todo, int job
 }  // namespace
 
 int main(int argc, char** argv) {
-  long long first = 0, count = -1, seed = 1, jobs = 0;
+  long long first = 0, count = -1, seed = 1, jobs = 0, curveStages = 60, curveSeeds = 7;
   bool verbose = false;
+  std::string curve;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--verbose") {
       verbose = true;
       continue;
     }
+    if (a == "--curve" && i + 1 < argc) {
+      curve = argv[++i];
+      continue;
+    }
     long long* target = a == "--first"   ? &first
                         : a == "--count" ? &count
                         : a == "--seed"  ? &seed
                         : a == "--jobs"  ? &jobs
+                        : a == "--stages" ? &curveStages
+                        : a == "--seeds" ? &curveSeeds
                                          : nullptr;
     if (!target || i + 1 >= argc || !ParseInt(argv[i + 1], target)) return Usage(argv[0]);
     ++i;
   }
-  if (first < 0 || seed < 0 || jobs < 0 || jobs > 1024) return Usage(argv[0]);
+  if (first < 0 || seed < 0 || jobs < 0 || jobs > 1024 || curveStages < 1 || curveSeeds < 1) return Usage(argv[0]);
   if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
 
   engine::LOG_ENABLED = verbose;
@@ -239,6 +261,23 @@ int main(int argc, char** argv) {
   std::printf("levelcheck: %zu normal templates, %zu boss looks\n", data->circleTemplates.size(),
               data->newBossTemplates.size());
   std::fflush(stdout);
+
+  if (!curve.empty()) {
+    std::ofstream csv(curve);
+    if (!csv) {
+      std::fprintf(stderr, "levelcheck: cannot write %s\n", curve.c_str());
+      return 1;
+    }
+    auto eng = MakeEngine(uint64_t(seed));
+    core::RunDifficultyCurve(*eng, csv, int(curveStages), int(curveSeeds));
+    std::printf("levelcheck: difficulty curve of %lld stages x %lld seeds -> %s\n", curveStages, curveSeeds, curve.c_str());
+    // Whole blind games from stage 1, one line at the end of the file.
+    std::vector<int> reached = core::RunBlindGames(*eng, int(curveSeeds) * 3);
+    csv << "# blind games from stage 1 ended on stages:";
+    for (int r : reached) csv << " " << r;
+    csv << "\n";
+    return csv ? 0 : 1;
+  }
 
   const int templates = int(data->circleTemplates.size());
   const int end = count < 0 ? templates : int(std::min<long long>(templates, first + count));
