@@ -62,7 +62,7 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_
 set(WEB_ROOT /knife)
 
 # The desktop's counterparts of the web/ folders' files.
-set(DESKTOP_ONLY engine/WebCurl.cpp engine/Video.cpp engine/PlatformDesktop.cpp host/PromoCdnServer.cpp)
+set(DESKTOP_ONLY engine/WebCurl.cpp engine/Video.cpp engine/VideoLibrary.cpp engine/PlatformDesktop.cpp host/PromoCdnServer.cpp)
 function(knife_web_sources out)
   set(all "")
   foreach(d ${ARGN})

@@ -1,5 +1,8 @@
 // The desktop's transport for web requests: libcurl, one background thread for every transfer.
+// The table below calls libcurl through pointers: its type-checking macros would take the names.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,10 +19,62 @@ namespace engine {
 
 namespace {
 
+// libcurl and what it brings (some twenty libraries: TLS, Kerberos, LDAP, SSH...) are opened on the
+// first request, not at start: a run that fetches nothing pays neither their load time nor their
+// pages. A missing library fails every request, as a failed curl set-up always has.
+#define KNIFE_CURL_FUNCTIONS(X) \
+  X(curl_easy_cleanup) \
+  X(curl_easy_getinfo) \
+  X(curl_easy_init) \
+  X(curl_easy_setopt) \
+  X(curl_easy_strerror) \
+  X(curl_global_init) \
+  X(curl_multi_add_handle) \
+  X(curl_multi_cleanup) \
+  X(curl_multi_info_read) \
+  X(curl_multi_init) \
+  X(curl_multi_perform) \
+  X(curl_multi_poll) \
+  X(curl_multi_remove_handle) \
+  X(curl_multi_wakeup) \
+  X(curl_slist_append) \
+  X(curl_slist_free_all)
+struct CurlLib {
+#define KNIFE_CURL_MEMBER(fn) decltype(&::fn) fn = nullptr;
+  KNIFE_CURL_FUNCTIONS(KNIFE_CURL_MEMBER)
+#undef KNIFE_CURL_MEMBER
+};
+
+const CurlLib* LoadCurl() {
+  static const CurlLib* lib = []() -> const CurlLib* {
+    void* h = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+      const char* why = ::dlerror();
+      Log::error("Web: libcurl cannot be loaded:", why ? why : "?");
+      return nullptr;
+    }
+    static CurlLib t;
+    bool all = true;
+#define KNIFE_CURL_BIND(fn)                                        \
+  t.fn = reinterpret_cast<decltype(&::fn)>(::dlsym(h, #fn));       \
+  if (!t.fn) {                                                     \
+    Log::error("Web: libcurl has no " #fn);                        \
+    all = false;                                                   \
+  }
+    KNIFE_CURL_FUNCTIONS(KNIFE_CURL_BIND)
+#undef KNIFE_CURL_BIND
+    return all ? &t : nullptr;  // kept open for the life of the process
+  }();
+  return lib;
+}
+
+// Only called where a transfer exists, so the library is loaded.
+const CurlLib& Curl() { return *LoadCurl(); }
+
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) Log::error("Web: curl_global_init failed");
+    if (LoadCurl() && Curl().curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) Log::error("Web: curl_global_init failed");
   });
 }
 
@@ -41,13 +96,13 @@ class WebService {
   }
 
   void Wake() {
-    if (multi_) curl_multi_wakeup(multi_);
+    if (multi_) Curl().curl_multi_wakeup(multi_);
   }
 
  private:
   WebService() {
     GlobalInit();
-    multi_ = curl_multi_init();
+    multi_ = LoadCurl() ? Curl().curl_multi_init() : nullptr;
     if (!multi_) {
       Log::error("Web: curl_multi_init failed; every request will fail");
       return;
@@ -59,7 +114,7 @@ class WebService {
     stop_.store(true);
     Wake();
     if (thread_.joinable()) thread_.join();
-    if (multi_) curl_multi_cleanup(multi_);
+    if (multi_) Curl().curl_multi_cleanup(multi_);
   }
 
   void Loop() {
@@ -77,12 +132,12 @@ class WebService {
       for (CURL* e : aborted) Finish(e, CURLE_ABORTED_BY_CALLBACK);
 
       int running = 0;
-      curl_multi_perform(multi_, &running);
+      Curl().curl_multi_perform(multi_, &running);
       int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
+      while (CURLMsg* msg = Curl().curl_multi_info_read(multi_, &left))
         if (msg->msg == CURLMSG_DONE) Finish(msg->easy_handle, msg->data.result);
 
-      curl_multi_poll(multi_, nullptr, 0, active_.empty() ? 1000 : 100, nullptr);
+      Curl().curl_multi_poll(multi_, nullptr, 0, active_.empty() ? 1000 : 100, nullptr);
     }
     // Shutting down: whatever still runs ends as aborted, so no waiter hangs.
     {
@@ -129,47 +184,47 @@ class WebService {
       if (!s->out.Open(s->tmpPath, File::Mode::Truncate))
         return webtransport::Finish(*s, webtransport::Outcome::Failed("Cannot write the download file " + s->downloadPath));
     }
-    CURL* e = curl_easy_init();
+    CURL* e = Curl().curl_easy_init();
     if (!e) return webtransport::Finish(*s, webtransport::Outcome::Failed("Cannot create a transfer"));
     auto t = std::make_unique<Transfer>();
     t->s = s;
-    curl_easy_setopt(e, CURLOPT_URL, s->url.c_str());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, s->allowFile ? "http,https,file" : "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, s.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, s.get());
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, s.get());
-    if (s->timeoutSeconds > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(s->timeoutSeconds * 1000.0 + 0.5));
+    Curl().curl_easy_setopt(e, CURLOPT_URL, s->url.c_str());
+    Curl().curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    Curl().curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
+    Curl().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, s->allowFile ? "http,https,file" : "http,https");
+    Curl().curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    Curl().curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
+    Curl().curl_easy_setopt(e, CURLOPT_WRITEDATA, s.get());
+    Curl().curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
+    Curl().curl_easy_setopt(e, CURLOPT_HEADERDATA, s.get());
+    Curl().curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    Curl().curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    Curl().curl_easy_setopt(e, CURLOPT_XFERINFODATA, s.get());
+    if (s->timeoutSeconds > 0) Curl().curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(s->timeoutSeconds * 1000.0 + 0.5));
 
     std::string method = s->method;
     std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::toupper(c); });
     if (method == "POST") {
-      curl_easy_setopt(e, CURLOPT_POST, 1L);
+      Curl().curl_easy_setopt(e, CURLOPT_POST, 1L);
     } else if (method == "HEAD") {
-      curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+      Curl().curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (method != "GET") {
-      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+      Curl().curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
     if (s->hasBody || method == "POST") {
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(s->body.size()));
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, s->body.data());
-      if (method == "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "GET");
+      Curl().curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(s->body.size()));
+      Curl().curl_easy_setopt(e, CURLOPT_POSTFIELDS, s->body.data());
+      if (method == "GET") Curl().curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "GET");
     }
     // No "Expect: 100-continue" round trip before larger bodies.
-    t->headerList = curl_slist_append(t->headerList, "Expect:");
-    for (auto& [k, v] : s->headers) t->headerList = curl_slist_append(t->headerList, (k + ": " + v).c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+    t->headerList = Curl().curl_slist_append(t->headerList, "Expect:");
+    for (auto& [k, v] : s->headers) t->headerList = Curl().curl_slist_append(t->headerList, (k + ": " + v).c_str());
+    Curl().curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
 
-    if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
-      curl_easy_cleanup(e);
+    if (Curl().curl_multi_add_handle(multi_, e) != CURLM_OK) {
+      Curl().curl_easy_cleanup(e);
       webtransport::Finish(*s, webtransport::Outcome::Failed("Cannot start the transfer"));
       return;
     }
@@ -182,17 +237,17 @@ class WebService {
     std::unique_ptr<Transfer> t = std::move(it->second);
     active_.erase(it);
     long code = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
+    Curl().curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
     if (t->s->abort.load()) result = CURLE_ABORTED_BY_CALLBACK;
-    curl_multi_remove_handle(multi_, e);
-    curl_easy_cleanup(e);
+    Curl().curl_multi_remove_handle(multi_, e);
+    Curl().curl_easy_cleanup(e);
     webtransport::Outcome o;
     o.answered = result == CURLE_OK;
     o.code = code;
     o.timedOut = result == CURLE_OPERATION_TIMEDOUT;
     o.aborted = result == CURLE_ABORTED_BY_CALLBACK;
     if (!o.answered && !o.timedOut && !o.aborted)
-      o.error = t->errbuf[0] ? webtransport::Trim(t->errbuf) : std::string(curl_easy_strerror(result));
+      o.error = t->errbuf[0] ? webtransport::Trim(t->errbuf) : std::string(Curl().curl_easy_strerror(result));
     webtransport::Finish(*t->s, std::move(o));
   }
 
@@ -206,7 +261,7 @@ class WebService {
     curl_slist* headerList = nullptr;
     char errbuf[CURL_ERROR_SIZE] = {};
     ~Transfer() {
-      if (headerList) curl_slist_free_all(headerList);
+      if (headerList) Curl().curl_slist_free_all(headerList);
     }
   };
   std::unordered_map<CURL*, std::unique_ptr<Transfer>> active_;
