@@ -2,14 +2,30 @@
 // A headless engine for one test: fixed 60 Hz step, no pixels, a fresh save directory.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
 
 namespace testutil {
+
+// Steps the engine at wall-clock pace, napping `nap` between frames, until `pred` holds or
+// `seconds` of real time have passed: for what runs on real time beside the frames (a local
+// server, worker threads). Returns whether `pred` holds.
+inline bool StepUntilWall(engine::Engine& e, const std::function<bool()>& pred, double seconds,
+                          std::chrono::microseconds nap) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!pred() && std::chrono::steady_clock::now() < end) {
+    e.Step();
+    std::this_thread::sleep_for(nap);
+  }
+  return pred();
+}
 
 inline std::string FreshDir(const std::string& tag) {
   auto base = std::filesystem::temp_directory_path() /

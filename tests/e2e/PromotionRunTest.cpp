@@ -38,12 +38,7 @@ class PromotionRun : public AppTest {
   bool promotionAtLaunch_ = false;
   // Frames at wall-clock pace: the promo server and the host's list answer run on real time.
   bool WaitWall(const std::function<bool()>& pred, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!pred() && std::chrono::steady_clock::now() < end) {
-      eng->Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return pred();
+    return testutil::StepUntilWall(*eng, pred, seconds, std::chrono::milliseconds(2));
   }
   bool AllDownloaded() {
     auto* sdk = CrossPromotionSdk::InstanceIfMade();
