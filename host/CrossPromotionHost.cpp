@@ -40,8 +40,15 @@ CrossPromotionHost* CrossPromotionHost::Current() { return g_current; }
 
 PromoCdnServer* CrossPromotionHost::server() {
   if (!server_) {
+    // One port from launch to launch: it is part of every material URL, so the file cache serves
+    // the next launch only while the address stays the same.
+    int port = engine_.settings().GetInt("crosspromo.server.port", kDefaultPort);
+    if (port < 0 || port > 65535) {
+      engine::Log::warn("cross-promotion host: crosspromo.server.port", port, "is not a port; using", kDefaultPort);
+      port = kDefaultPort;
+    }
     server_ = std::make_unique<PromoCdnServer>(PromoFolders());
-    if (!server_->Start()) {
+    if (!server_->Start(port)) {
       server_.reset();
       return nullptr;
     }
@@ -58,7 +65,16 @@ void CrossPromotionHost::ApplyServerSettings() {
   b.failStatus = st.GetInt("crosspromo.server.fail_status", 0);
   b.cutBody = st.GetBool("crosspromo.server.cut_body", false);
   b.bytesPerSecond = st.GetInt("crosspromo.server.bytes_per_second", 0);
-  server_->SetBehaviour(b);
+  const PromoCdnServer::Behaviour c = PromoCdnServer::Clamped(b);
+  if ((c.delayMs != b.delayMs || c.bytesPerSecond != b.bytesPerSecond || c.failStatus != b.failStatus) &&
+      (b.delayMs != warned_.delayMs || b.bytesPerSecond != warned_.bytesPerSecond || b.failStatus != warned_.failStatus)) {
+    warned_ = b;
+    engine::Log::warn("cross-promotion host: server settings out of range (delay_ms 0 to", PromoCdnServer::kMaxDelayMs,
+                      ", bytes_per_second 0 or at least", PromoCdnServer::kMinBytesPerSecond,
+                      ", fail_status 0 or 400 to 599); using delay_ms", c.delayMs, "bytes_per_second", c.bytesPerSecond,
+                      "fail_status", c.failStatus);
+  }
+  server_->SetBehaviour(c);
 }
 
 std::string CrossPromotionHost::ListText() {

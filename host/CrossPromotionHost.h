@@ -12,7 +12,10 @@
 //   crosspromo.latency_seconds  wall seconds before the list arrives (default 0.2)
 //   crosspromo.installed        comma-separated package names reported as installed
 //   crosspromo.verified_package a package whose install the library reports as verified
-//   crosspromo.server.delay_ms, .fail_status (404, 500, ...), .cut_body, .bytes_per_second
+//   crosspromo.server.port      the material server's port (default kDefaultPort; 0: any free
+//                               one); when it is taken, a free one (logged)
+//   crosspromo.server.delay_ms (0 to 30000), .fail_status (404, 500, ...), .cut_body,
+//                    .bytes_per_second (0 = unpaced, else at least 1024)
 // Every call is one line of events.jsonl, like the other company hosts; a verified install adds
 // a line with the method "ClientOnVerified".
 #include <memory>
@@ -28,6 +31,7 @@ namespace host {
 class CrossPromotionHost : public RecordingHost {
  public:
   static constexpr const char* kClassName = "com.plov.crosspromotionsdk.CrossPromotion";
+  static constexpr int kDefaultPort = 47631;
 
   CrossPromotionHost(engine::Engine& e, std::shared_ptr<EventLog> log);
   ~CrossPromotionHost() override;
@@ -47,6 +51,7 @@ class CrossPromotionHost : public RecordingHost {
 
  private:
   std::unique_ptr<PromoCdnServer> server_;
+  PromoCdnServer::Behaviour warned_;  // the last out-of-range settings warned about
   std::vector<std::string> clicks_;
   std::string verifyObject_, verifyMethod_;
   bool verifiedSent_ = false;

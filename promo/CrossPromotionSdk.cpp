@@ -1,7 +1,9 @@
 #include "promo/CrossPromotionSdk.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -121,7 +123,30 @@ void CrossPromotionSdk::Init() {
         ServerCheckVerifiedDelay);
   }
   mClientOnVerifiedListener.push_back([](const std::string&) {});
+  CleanCache();
   Load(nullptr);
+}
+
+void CrossPromotionSdk::CleanCache() {
+  namespace fs = std::filesystem;
+  // Something is writing there already: its files are not leftovers.
+  if (!FileDownloadTask::downloadingUrls().empty()) return;
+  const auto now = fs::file_time_type::clock::now();
+  const auto keep = std::chrono::hours(24 * kCacheKeepDays);
+  int leftovers = 0, stale = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(FileDownloadTask::CacheDir(), ec)) {
+    std::error_code fe;
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file(fe)) continue;
+    const bool partial = EndsWith(name, FileDownloadTask::kTempSuffix) || EndsWith(name, ".part");
+    // A list arrival stamps the files it names (below), so the time is when a list last did.
+    const bool old = !partial && now - e.last_write_time(fe) > keep && !fe;
+    if ((partial || old) && fs::remove(e.path(), fe)) ++(partial ? leftovers : stale);
+  }
+  if (leftovers + stale > 0)
+    print("CrossPromotionSdk: cache clean-up removed", leftovers, "unfinished downloads and", stale,
+          "files no list has named for", kCacheKeepDays, "days");
 }
 
 void CrossPromotionSdk::Load(std::function<void()> callback) {
@@ -170,6 +195,10 @@ void CrossPromotionSdk::OnCrossPromotionLoaded(const std::string& text) {
       continue;
     }
     mInfos.push_back(info);
+    // Named by this list: kept by the next start's clean-up for another week.
+    std::error_code ec;
+    if (const std::string path = GetSavePath(u); fu::IsFile(path))
+      std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), ec);
     DownloadImage(u, nullptr);
   }
   // Copied: a callback may ask for a list again.
@@ -213,6 +242,7 @@ void CrossPromotionSdk::DownloadImage(const std::string& url, std::function<void
     task->SetTaskTag(TAG);
     task->SetTaskCountLimit(4);
     task->SetTaskName(url);
+    print("CrossPromotionSdk: downloading " + url + " to " + path);
     task->StartDownload(false);
     return;
   }

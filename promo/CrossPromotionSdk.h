@@ -47,6 +47,7 @@ class CrossPromotionSdk : public engine::Component {
   using AdAction = std::function<void(std::shared_ptr<CrossPromotionAdInfo>)>;
 
   static constexpr const char* TAG = "CrossPromotionSdk";
+  static constexpr int kCacheKeepDays = 7;
   static constexpr const char* kHostClass = "com.plov.crosspromotionsdk.CrossPromotion";
   // The app's activity as the host knows it.
   static constexpr const char* kActivity = "UnityPlayerActivity";
@@ -83,6 +84,9 @@ class CrossPromotionSdk : public engine::Component {
 
  private:
   void Init();
+  // At start: the leftovers of a run that died mid-download, and material no list has named for
+  // kCacheKeepDays, leave the download cache.
+  void CleanCache();
   void OnCrossPromotionLoaded(const std::string& json);
   void OnVerified(const std::string& packageName);
   void DownloadImage(const std::string& url, std::function<void(const std::string&)> action);

@@ -69,23 +69,38 @@ void CrossPromotionWidget::UpdateUI(int type) {
   showType = type;
   mAdInfo.reset();
   ShowIcon(false);
+  const uint64_t request = ++request_;
+  delivered_ = false;
   CrossPromotionSdk* sdk = CrossPromotionSdk::Instance();
   CompRef<CrossPromotionWidget> self(this);
-  bool chosen = sdk && sdk->GetNextAd([self](std::shared_ptr<CrossPromotionAdInfo> info) {
-    if (CrossPromotionWidget* w = self.get()) w->OnAdDelivered(info);
+  bool chosen = sdk && sdk->GetNextAd([self, request](std::shared_ptr<CrossPromotionAdInfo> info) {
+    if (CrossPromotionWidget* w = self.get()) w->OnAdDelivered(info, request);
   });
-  if (!chosen) HideObj();
+  if (chosen) return;
+  // Asked before the client's list has come (the first home visit of a launch): the client
+  // delivers once it arrives, and the widget keeps waiting for it, out of sight. With a list
+  // and nothing on offer, it hides.
+  if (sdk && !sdk->infosLoaded() && CrossPromotionSdk::ClientEnabled) HidePart();
+  else HideObj();
 }
 
-void CrossPromotionWidget::HideObj() {
-  isShowUI = false;
+void CrossPromotionWidget::HidePart() {
   if (GameObject* part = mainPartObj.get()) part->SetActive(false);
   if (VideoPlayer* p = m_VideoPlayer.get()) p->Stop();
 }
 
-void CrossPromotionWidget::OnAdDelivered(const std::shared_ptr<CrossPromotionAdInfo>& info) {
+void CrossPromotionWidget::HideObj() {
+  isShowUI = false;
+  HidePart();
+}
+
+void CrossPromotionWidget::OnAdDelivered(const std::shared_ptr<CrossPromotionAdInfo>& info, uint64_t request) {
   GameObject* part = mainPartObj.get();
   if (!isShowUI || !part || !info) return;  // a late delivery after hiding is dropped
+  // A delivery for an earlier request, or a second one for this request (the client runs its
+  // waiting callbacks again at every list arrival), is not a new impression.
+  if (request != request_ || delivered_) return;
+  delivered_ = true;
   part->SetActive(true);
   Log::print("got ad " + info->id);
   mAdInfo = info;

@@ -6,6 +6,7 @@
 // The home video panel (VideoCtrl): two text lines sliding through four slogans every 5 s; a tap
 // opens the panel's link and hides it. The home menu keeps it off; it runs if a scene leaves it on.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,13 +54,18 @@ class CrossPromotionWidget : public engine::Component {
   void Update() override;
 
  private:
-  void OnAdDelivered(const std::shared_ptr<CrossPromotionAdInfo>& info);
+  void OnAdDelivered(const std::shared_ptr<CrossPromotionAdInfo>& info, uint64_t request);
+  // Hides what shows without giving up the request (the widget waits for the client's list).
+  void HidePart();
   engine::Routine ApplyVideoFrame();
   void ShowIcon(bool on);
   // Fits the icon inside its frame keeping the picture's aspect.
   void FitIcon(int w, int h);
 
   engine::RoutineHandle frameRoutine_;
+  // Each UpdateUI is one request: it shows at most one delivery, its own.
+  uint64_t request_ = 0;
+  bool delivered_ = false;
   float iconFrameW_ = 0, iconFrameH_ = 0;
 };
 

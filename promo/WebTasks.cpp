@@ -1,6 +1,8 @@
 #include "promo/WebTasks.h"
 
+#include <atomic>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
@@ -18,6 +20,27 @@ using engine::Log::warn;
 namespace {
 int WholePercent(float p) { return int(std::floor(p * 100.f)); }
 std::string TrueFalse(bool b) { return b ? "True" : "False"; }
+
+// "file://" and the absolute path, every byte but unreserved ones and "/" percent-encoded: a save
+// folder named "with space %#?" or given as a relative path still makes a URL that names it.
+std::string FileUrl(const std::string& path) {
+  std::error_code ec;
+  std::string abs = std::filesystem::absolute(path, ec).lexically_normal().string();
+  if (ec) abs = path;
+  static const char* hex = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : abs) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~' || c == '/') {
+      url += char(c);
+    } else {
+      url += '%';
+      url += hex[c >> 4];
+      url += hex[c & 15];
+    }
+  }
+  return url;
+}
 }  // namespace
 
 std::string Cipher::EncryptMD5(const std::string& source) {
@@ -133,6 +156,7 @@ void FileDownloadTask::StartDownload(bool overwrite) {
     if (mOnFileSavedAction) mOnFileSavedAction("", true);
     return;
   }
+  mOverwrite = overwrite;
   std::string dir = fu::DirName(mSavePath);
   if (!dir.empty() && !fu::IsDirectory(dir)) fu::MakeDirs(dir);
   sUrls().insert(mUrl);
@@ -145,8 +169,12 @@ void FileDownloadTask::StartDownload(bool overwrite) {
 std::shared_ptr<engine::WebRequest> FileDownloadTask::CreateRequest(const std::string& url, const std::string& post) {
   auto req = WebAsyncTask::CreateRequest(url, post);
   // The engine writes the body beside this name and renames it here once the answer is complete;
-  // an aborted or broken transfer leaves nothing.
-  req->SetDownloadFile(mSavePath + kTempSuffix);
+  // an aborted or broken transfer leaves nothing. Each transfer has a name of its own: a
+  // cancelled one's engine side cleans up a moment later, when a new request for the same URL
+  // may already be writing.
+  static std::atomic<uint64_t> serial{0};
+  mTempPath = mSavePath + "." + std::to_string(++serial) + kTempSuffix;
+  req->SetDownloadFile(mTempPath);
   return req;
 }
 
@@ -159,14 +187,14 @@ void FileDownloadTask::OnCancel(bool isDuplicatedTask) {
   // A cancelled transfer never reaches OnWebDone; without this its URL would count as in flight
   // for good and every later request for it would wait on a download that never comes.
   if (!isDuplicatedTask) sUrls().erase(mUrl);
-  fu::Delete(mSavePath + kTempSuffix);
+  if (!mTempPath.empty()) fu::Delete(mTempPath);
 }
 
 engine::Routine FileDownloadTask::OnWebDone(std::shared_ptr<engine::WebRequest> loader, std::string err) {
   auto self = shared_from_this();
   sUrls().erase(mUrl);
   if (!mCanceled) {
-    const std::string tmp = mSavePath + kTempSuffix;
+    const std::string tmp = mTempPath;
     if (!err.empty()) {
       // An error answer's body (a CDN's 404 page) is not the file that was asked for: keeping it
       // would make every later request take it for a finished download.
@@ -197,6 +225,11 @@ void FileDownloadTask::SetDuplicatedTask(std::shared_ptr<AsyncTask> task) {
   // a frame or two after its transfer) gets the same answer at the next frame instead of waiting
   // for good on a transfer that is over.
   if (!mDelivered || !task) return;
+  if (auto joiner = std::dynamic_pointer_cast<FileDownloadTask>(task); joiner && joiner->mOverwrite) {
+    // It asked for a fresh copy: the answer given out is older than its request.
+    AsyncTaskScheduler::Post([joiner] { FetchAnew(joiner); });
+    return;
+  }
   // No transfer serves this URL any more: it is not in flight.
   sUrls().erase(mUrl);
   // Held by the posted call: the finished head, and with it its chain, may be gone by then.
@@ -204,6 +237,20 @@ void FileDownloadTask::SetDuplicatedTask(std::shared_ptr<AsyncTask> task) {
   AsyncTaskScheduler::Post([task, result] {
     if (auto* d = dynamic_cast<FileDownloadTask*>(task.get()); d && !d->mFinished) d->Finish(result, true);
   });
+}
+
+void FileDownloadTask::FetchAnew(std::shared_ptr<FileDownloadTask> joiner) {
+  if (!joiner || joiner->mFinished) return;
+  // A task object makes one transfer: a copy of the request makes the new one and answers for it
+  // (it joins the finished one again if that is still registered, and so waits another frame).
+  auto fresh = std::make_shared<FileDownloadTask>(joiner->mUrl, joiner->mSavePath, joiner->mProgressAction,
+                                                  [joiner](const std::string& err, bool dup) {
+                                                    if (!joiner->mFinished) joiner->Finish(err, dup);
+                                                  });
+  fresh->SetTaskTag(joiner->taskTag());
+  fresh->SetTaskCountLimit(joiner->taskCountLimit());
+  fresh->SetTaskName(joiner->taskName());
+  fresh->StartDownload(true);
 }
 
 void FileDownloadTask::FinishChain(const std::string& err) {
@@ -270,7 +317,7 @@ std::shared_ptr<TextureLoadTask> TextureLoadTask::Create(const std::string& key,
     return nullptr;
   }
   std::string url = filePath;
-  if (!url.empty() && url[0] == '/') url = "file://" + url;
+  if (!url.empty() && url.find("://") == std::string::npos) url = FileUrl(url);
   return std::make_shared<TextureLoadTask>(key, url, compress, forceOpaque, readableIfNoCompress,
                                            std::move(onLoadAction));
 }

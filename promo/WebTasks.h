@@ -80,6 +80,9 @@ class FileDownloadTask : public WebAsyncTask {
   static bool IsUrlDowndloading(const std::string& url);
   // URLs handed to the scheduler and not finished (tests).
   static const std::set<std::string>& downloadingUrls();
+  // Where this task's transfer writes before the body is whole ("<save path>.<n>.downloading":
+  // a transfer of its own, so a cancelled one's clean-up never meets a later one's file).
+  const std::string& TempPath() const { return mTempPath; }
 
   void OnCancel(bool isDuplicatedTask) override;
   void SetDuplicatedTask(std::shared_ptr<AsyncTask> task) override;
@@ -93,8 +96,12 @@ class FileDownloadTask : public WebAsyncTask {
   static std::set<std::string>& sUrls();
   void Finish(const std::string& error, bool isDuplicatedTask);
   void FinishChain(const std::string& error);
+  // A joiner that asked to overwrite gets a transfer of its own, not the answer given already.
+  static void FetchAnew(std::shared_ptr<FileDownloadTask> joiner);
 
   std::string mSavePath;
+  std::string mTempPath;
+  bool mOverwrite = false;
   std::string mResult;
   bool mFinished = false;   // this task's callback has run
   bool mDelivered = false;  // this head has answered its chain
@@ -126,7 +133,8 @@ class TextureLoadTask : public WWWAsyncTask {
  public:
   using LoadAction = std::function<void(std::shared_ptr<TextureManager::TextureItem> record, bool isDuplicatedTask)>;
 
-  // Null (and "Invalid key.") for an empty key. A path starting with "/" is loaded as a file URL.
+  // Null (and "Invalid key.") for an empty key. A file path (anything but a "scheme://" URL),
+  // absolute or relative, is loaded as the file URL of its absolute path, percent-encoded.
   static std::shared_ptr<TextureLoadTask> Create(const std::string& key, const std::string& filePath,
                                                  bool compress = true, bool forceOpaque = false,
                                                  bool readableIfNoCompress = false, LoadAction onLoadAction = nullptr);

@@ -275,6 +275,9 @@ void BuildContinue(GamePlayManager* gm, GameObject* canvas) {
   gm->adsShowView = view->ref();
 }
 
+// The game-over widget's size against its full size (860 x 220): it fits below the button row.
+constexpr float kGameOverWidgetScale = 0.75f;
+
 void BuildGameOver(GamePlayManager* gm, GameObject* canvas) {
   GameObject* view = UI::CreateElement("gameOverView", canvas, {1080, 1920});
   view->GetComponent<RectTransform>()->Stretch();
@@ -340,7 +343,11 @@ void BuildGameOver(GamePlayManager* gm, GameObject* canvas) {
   // The money effects: one for each paid apple, one that flies the stage's money home.
   if (rewards.small) gm->moneyEffect = rewards.small->gameObject()->ref();
   if (rewards.big) gm->moneyBigEffect = rewards.big->gameObject()->ref();
-  GameObject* recommend = UI::CreateElement("recommendObj", view, {860, 200}, {0, 820});
+  // The cross-promotion widget takes the banner's strip at the bottom: the panel hides the banner
+  // whenever it shows the widget, and every other place is taken by the top bar's pills, the
+  // daily card and the panel itself.
+  GameObject* recommend = UI::CreateElement("recommendObj", view, {kGameOverWidgetScale * 860, kGameOverWidgetScale * 220},
+                                            {0, 28}, {0.5f, 0.f});
   recommend->SetActive(false);
   gm->recommendObj = recommend->ref();
   view->SetActive(false);

@@ -3,6 +3,7 @@
 #include "core/GameLinks.h"
 #include "core/GamePlayManager.h"
 #include "engine/Object.h"
+#include "engine/UICanvas.h"
 #include "home/HomeLinks.h"
 #include "promo/CrossPromotionSdk.h"
 #include "promo/CrossPromotionWidget.h"
@@ -41,12 +42,16 @@ void LinkGameOverPromotion() {
     GamePlayManager* gm = GamePlayManager::instance;
     GameObject* slot = gm ? gm->recommendObj.get() : nullptr;
     if (!slot) return;
-    CrossPromotionWidget* w = slot->GetComponent<CrossPromotionWidget>();
+    // The widget is a child of the slot (its own root, placed inside it).
+    CrossPromotionWidget* w = slot->GetComponentInChildren<CrossPromotionWidget>(true);
     if (!w) {
       // The game-over panel's slot gets its widget the first time it is asked to show one.
       if (!show) return;
       GameObject* holder = slot;
-      w = CrossPromotionWidget::Make(holder, "recommendWidget");
+      // Scaled to the slot, which the panel's builder sized and placed.
+      const auto* rt = holder->GetComponent<RectTransform>();
+      const float scale = rt && rt->sizeDelta.x > 0 ? rt->sizeDelta.x / 860.f : 1.f;
+      w = CrossPromotionWidget::Make(holder, "recommendWidget", {0, 0}, {0.5f, 0.5f}, scale);
       if (!w) return;
     }
     slot->SetActive(true);

@@ -47,22 +47,21 @@ namespace e2e {
 class AppTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    eng.reset();
-    engine::ResetProcessState();  // nothing of this test outlives it
+    Quit();
     std::error_code ec;
     if (!saveDir.empty()) std::filesystem::remove_all(saveDir, ec);
   }
 
   // A fresh launch in the given mode ("money" or "apple"), opened on the home menu, on a screen
-  // of w x h pixels.
-  void Launch(const std::string& mode, int w = 540, int h = 960) {
+  // of w x h pixels; on a save folder of its own, or on `dir` (a later launch of the same install).
+  void Launch(const std::string& mode, int w = 540, int h = 960, const std::string& dir = "") {
     engine::EngineConfig cfg;
     cfg.backend = engine::Backend::Offscreen;
     cfg.renderEveryFrame = false;  // a screenshot draws its own frame
     cfg.width = w;
     cfg.height = h;
     cfg.seed = 11;
-    cfg.saveDir = testutil::FreshDir("e2e");
+    cfg.saveDir = dir.empty() ? testutil::FreshDir("e2e") : dir;
     saveDir = cfg.saveDir;
     mode_ = mode;
     eng = std::make_unique<engine::Engine>(cfg);
@@ -84,6 +83,12 @@ class AppTest : public ::testing::Test {
     ASSERT_TRUE(eng->scenes().LoadSceneNow("HomeScene"));
     engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
     eng->RunFrames(3);
+  }
+
+  // The app closes; its save folder stays for the next launch.
+  void Quit() {
+    eng.reset();
+    engine::ResetProcessState();  // nothing of this launch outlives it
   }
 
   // More of the program's wiring, once the engine has started (a new engine starts with empty link

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <thread>
 
+#include <set>
+
+#include "core/GameLinks.h"
 #include "engine/Application.h"
 #include "engine/Prefs.h"
 #include "engine/UIGraphics.h"
@@ -104,6 +107,77 @@ TEST_F(PromotionRun, TheHomeMenuShowsAPictureThenAVideoAndATapOpensTheLink) {
   EXPECT_EQ(engine::Application::OpenedURLs().back(), "https://play.google.com/store/apps/details?id=com.plov.spinhero");
   EXPECT_EQ(engine::PlayerPrefs::GetInt("cross_click_count"), 1);
   EXPECT_EQ(engine::PlayerPrefs::GetInt("cross_show_count"), 2);
+}
+
+// Two launches of one install: the second opens on the home menu, where the widget shows before
+// the player has done anything, from the cache the first launch filled, with nothing downloaded
+// again.
+TEST_F(PromotionRun, ASecondLaunchShowsTheWidgetOnItsFirstHomeVisitFromTheCache) {
+  const int port = testutil::FreePort();
+  ASSERT_GT(port, 0);
+  // Read when the settings are made, before the server starts with the launch.
+  setenv("KNIFE_CROSSPROMO_SERVER_PORT", std::to_string(port).c_str(), 1);
+  struct Restore {
+    ~Restore() { setenv("KNIFE_CROSSPROMO_SERVER_PORT", "0", 1); }
+  } restore;
+  promotionAtLaunch_ = true;
+  auto launch = [&](const std::string& dir) { Launch("money", 540, 960, dir); };
+  launch("");
+  ASSERT_TRUE(WaitWall([&] { return AllDownloaded(); }, 15));
+  const size_t materials = CrossPromotionSdk::InstanceIfMade()->infos().size();
+  EXPECT_EQ(host::CrossPromotionHost::Current()->server()->port(), port);
+  PastTheWelcome();
+  // Far enough for the widget: six stages cleared, as the progress store keeps it.
+  engine::PlayerPrefs::SetInt("max_level_life", 6);
+  engine::PlayerPrefs::Save();
+  const std::string dir = saveDir;
+  Quit();
+  const int showsBefore = int(Events("upload103Statistics").size());
+
+  launch(dir);
+  ASSERT_TRUE(WaitWall([&] { return Visible("m_Icon"); }, 5)) << "no widget on the first home visit";
+  ASSERT_TRUE(Widget() && Widget()->mAdInfo);
+  EXPECT_EQ(host::CrossPromotionHost::Current()->server()->port(), port);
+  EXPECT_EQ(host::CrossPromotionHost::Current()->server()->requestCount(), 0) << "material fetched again";
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("cross_show_count"), 1);
+  std::vector<nlohmann::json> shows;
+  auto stats = Events("upload103Statistics");
+  for (size_t i = size_t(showsBefore); i < stats.size(); ++i)
+    if (stats[i][1] == "cross_show") shows.push_back(stats[i]);
+  ASSERT_EQ(shows.size(), 1u);
+  EXPECT_EQ(shows[0], (nlohmann::json{2176, "cross_show", "1", "2", "26"}));
+  // One file per material, nothing half-written.
+  std::set<std::string> urls;
+  for (auto& i : CrossPromotionSdk::InstanceIfMade()->infos()) urls.insert(i->materialUrl);
+  EXPECT_GT(urls.size(), 0u);
+  EXPECT_LE(urls.size(), materials);
+  size_t files = 0;
+  for (auto& e : std::filesystem::directory_iterator(FileDownloadTask::CacheDir())) {
+    ++files;
+    EXPECT_EQ(e.path().filename().string().size(), 32u + (e.path().extension() == ".mp4" ? 4u : 0u))
+        << e.path().filename();
+  }
+  EXPECT_EQ(files, urls.size());
+}
+
+// The game-over panel's slot holds one widget however often it is shown, and hiding hides it.
+TEST_F(PromotionRun, TheGameOverSlotKeepsOneWidgetThatHidesWhenAsked) {
+  LaunchWithPromotion();
+  ASSERT_TRUE(WaitWall([&] { return AllDownloaded(); }, 15));  // an ad to show
+  PastTheWelcome();
+  ASSERT_TRUE(Click("playBtn"));
+  ASSERT_TRUE(InScene("GameScene", 5));
+  engine::GameObject* slot = gm()->recommendObj.get();
+  ASSERT_TRUE(slot);
+  auto& show = GameLinks::Get().showGameOverRecommend;
+  ASSERT_TRUE(show);
+  for (int i = 0; i < 3; ++i) show(true);
+  auto widgets = slot->GetComponentsInChildren<CrossPromotionWidget>(true);
+  ASSERT_EQ(widgets.size(), 1u);
+  EXPECT_TRUE(widgets[0]->isShowUI);
+  show(false);
+  EXPECT_FALSE(widgets[0]->isShowUI);
+  EXPECT_FALSE(widgets[0]->mainPartObj.get()->activeSelf());
 }
 
 TEST_F(PromotionRun, AServerFailingEveryRequestLeavesNoWidgetAndNoPartialFile) {

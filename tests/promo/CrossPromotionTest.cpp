@@ -3,6 +3,9 @@
 // broken list or a failing server leaves behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "engine/Md5.h"
 #include "tests/promo/PromoClientFixture.h"
 
@@ -92,17 +95,22 @@ TEST_F(CrossPromotionTest, OneDownloadMarksEveryEntryOfItsUrlAndVideosComeAsFile
 }
 
 TEST_F(CrossPromotionTest, AnAdAskedForBeforeTheListArrivesIsDeliveredOnArrival) {
+  // The material is in the cache already (an earlier launch), so the list makes it ready at once.
+  const std::string url = cdn() + "knife_master.png";
+  bool cached = false;
+  FileDownloadTask::Create(url, FileDownloadTask::GetCacheFilePath(url), nullptr,
+                           [&](const std::string& error, bool) { cached = error.empty(); })
+      ->StartDownload();
+  ASSERT_TRUE(Pump([&] { return cached; }));
   eng->settings().Set("crosspromo.latency_seconds", "0.05");
   eng->settings().Set("crosspromo.list_text", List({Entry("first", "{cdn}/promo/knife_master.png")}));
   auto* sdk = CrossPromotionSdk::Instance();
-  std::string got;
-  EXPECT_FALSE(sdk->GetNextAd([&](auto info) { got = info->id; }));
-  // The list arrives, its material downloads; the ad asked for then is delivered once it can be.
+  // Each action writes its own record: the early one must be answered by itself, on arrival.
+  std::vector<std::string> early;
+  EXPECT_FALSE(sdk->GetNextAd([&](auto info) { early.push_back(info->id); }));
   ASSERT_TRUE(Pump([&] { return sdk->infosLoaded(); }));
-  ASSERT_TRUE(Pump([&] { return AllDownloaded(); }));
-  EXPECT_TRUE(sdk->GetNextAd([&](auto info) { got = info->id; }));
-  ASSERT_TRUE(Pump([&] { return !got.empty(); }));
-  EXPECT_EQ(got, "first");
+  ASSERT_TRUE(Pump([&] { return !early.empty(); }));
+  EXPECT_EQ(early.front(), "first");
   auto loads = Events("clientLoadInfos");
   ASSERT_GE(loads.size(), 1u);
   EXPECT_EQ(loads[0]["args"], (json{"UnityPlayerActivity", false, "41", "CrossPromotionSdk", "OnCrossPromotionLoaded"}));
@@ -129,6 +137,47 @@ TEST_F(CrossPromotionTest, AFailingServerLeavesNoEntryNoAdAndNothingInTheCache) 
   promoHost->ApplyServerSettings();
   CrossPromotionSdk::Instance()->TestConfig(List({Entry("a", cdn() + "knife_master.png")}));
   ASSERT_TRUE(Pump([&] { return AllDownloaded(); }));
+}
+
+// The cache stays bounded over launches: a start removes what a killed run left half-written
+// and material that no list has named for a week; a list arrival renews what it names.
+TEST_F(CrossPromotionTest, AStartCleansTheCacheAndAListKeepsWhatItNames) {
+  namespace fs = std::filesystem;
+  const std::string dir = FileDownloadTask::CacheDir();
+  ASSERT_TRUE(fu::MakeDirs(dir));
+  const std::string named = cdn() + "knife_master.png";
+  const auto now = fs::file_time_type::clock::now();
+  const auto days = [&](int n) { return now - std::chrono::hours(24 * n); };
+  struct Case {
+    std::string name;
+    fs::file_time_type stamp;
+    bool kept;
+  } cases[] = {
+      {"0123.7.downloading", now, false},
+      {"0123.8.downloading.part", now, false},
+      {"0123.part", now, false},
+      {"stale", days(8), false},
+      {"recent", days(6), true},
+      {fu::FileName(FileDownloadTask::GetCacheFilePath(named)), days(6), true},  // named by the list below
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(fu::WriteText(dir + "/" + c.name, "x"));
+    fs::last_write_time(dir + "/" + c.name, c.stamp);
+  }
+  eng->settings().Set("crosspromo.available", "true");
+  eng->settings().Set("crosspromo.list_text", List({Entry("k", "{cdn}/promo/knife_master.png")}));
+  auto* sdk = CrossPromotionSdk::Instance();
+  // Gone at start, before any list has come.
+  for (const Case& c : cases) {
+    if (!c.kept && c.name != cases[5].name) {
+      EXPECT_FALSE(fu::IsFile(dir + "/" + c.name)) << c.name;
+    }
+  }
+  ASSERT_TRUE(Pump([&] { return sdk->infosLoaded(); }));
+  for (const Case& c : cases) EXPECT_EQ(fu::IsFile(dir + "/" + c.name), c.kept) << c.name;
+  // The named file is stamped anew: the next week's starts keep it.
+  EXPECT_GT(fs::last_write_time(FileDownloadTask::GetCacheFilePath(named)), days(1));
+  EXPECT_LT(fs::last_write_time(dir + "/recent"), days(5));
 }
 
 TEST_F(CrossPromotionTest, ClicksAndVerifiedInstallsReachTheHost) {

@@ -65,11 +65,18 @@ TEST_F(DownloadTest, OneTransferServesEveryTaskChainedUnderTheUrl) {
   EXPECT_EQ(fu::ReadText(path).value_or(""), body);
   EXPECT_EQ(CacheFiles(), std::vector<std::string>{fu::FileName(path)});
 
-  // A third request a frame later, while the finished task is still registered, is answered too.
+  // A third request a frame later, while the finished task is still registered, is answered too;
+  // it asked to overwrite, so with a copy fetched for it, not with the answer given already.
+  const std::string newer(120000, 'n');
+  Serve("big.bin", newer);
+  server->SetBehaviour({});
   Saved c;
   FileDownloadTask::Create(url, path, nullptr, Into(c))->StartDownload(true);
   ASSERT_TRUE(Pump([&] { return c.called; }));
   EXPECT_EQ(c.error, "");
+  EXPECT_EQ(server->requestCount(), 2);
+  EXPECT_TRUE(fu::ReadText(path).value_or("") == newer);
+  EXPECT_EQ(CacheFiles(), std::vector<std::string>{fu::FileName(path)});
 
   // With the file there, a request is answered before StartDownload returns and fetches nothing.
   const int before = server->requestCount();
@@ -149,6 +156,31 @@ TEST_F(DownloadTest, ProgressIsReportedByWholePercentAndCancelLeavesNothing) {
   EXPECT_EQ(CacheFiles().size(), 1u);  // only the first, whole download
 }
 
+TEST_F(DownloadTest, ARequestInTheFrameOfACancelKeepsItsOwnFile) {
+  const std::string body(400000, 'c');
+  const std::string url = Serve("slow.bin", body);
+  const std::string path = FileDownloadTask::GetCacheFilePath(url);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    fu::Delete(path);
+    server->SetBehaviour({.bytesPerSecond = 200000});
+    Saved a, b;
+    FileDownloadTask::Create(url, path, nullptr, Into(a))->StartDownload();
+    ASSERT_TRUE(Pump([&] { return server->connectionCount() > 0; }));
+    Frames(3 + round * 5);  // cancelled at a different point of its body each round
+    AsyncTaskScheduler::CancelTask(url);
+    server->SetBehaviour({});
+    // Asked again at once: its transfer must not lose its file to the cancelled one's clean-up.
+    FileDownloadTask::Create(url, path, nullptr, Into(b))->StartDownload();
+    ASSERT_TRUE(Pump([&] { return b.called; }));
+    EXPECT_FALSE(a.called);
+    EXPECT_EQ(b.error, "");
+    EXPECT_TRUE(fu::ReadText(path).value_or("") == body);
+    Frames(5);
+    EXPECT_EQ(CacheFiles(), std::vector<std::string>{fu::FileName(path)});
+  }
+}
+
 TEST_F(DownloadTest, InvalidArgumentsFailAtCreation) {
   engine::Log::SetCapture(true);
   engine::Log::TakeCaptured();
@@ -167,13 +199,20 @@ TEST_F(DownloadTest, TextureLoadsCallBackOnlyWithAPicture) {
   const std::string pngPath = saveDir + "/pic.png";
   ASSERT_TRUE(png->SavePNG(pngPath));
   ASSERT_TRUE(fu::WriteText(saveDir + "/notapicture.png", "<html>404</html>"));
+  // Save folders a player may well have: characters a URL reserves, and a relative path.
+  const std::string awkward = saveDir + "/with space %#?";
+  ASSERT_TRUE(fu::MakeDirs(awkward));
+  ASSERT_TRUE(png->SavePNG(awkward + "/pic.png"));
+  const std::string relative = std::filesystem::relative(pngPath, std::filesystem::current_path()).string();
+  ASSERT_NE(relative.front(), '/');
   struct Case {
     const char* name;
     std::string path;
     bool loads;
   };
   for (const Case& c : {Case{"picture", pngPath, true}, Case{"missing", saveDir + "/none.png", false},
-                        Case{"not a picture", saveDir + "/notapicture.png", false}}) {
+                        Case{"not a picture", saveDir + "/notapicture.png", false},
+                        Case{"reserved characters", awkward + "/pic.png", true}, Case{"relative", relative, true}}) {
     SCOPED_TRACE(c.name);
     int calls = 0;
     std::vector<std::shared_ptr<TextureManager::TextureItem>> got;
@@ -194,7 +233,7 @@ TEST_F(DownloadTest, TextureLoadsCallBackOnlyWithAPicture) {
     ASSERT_EQ(calls, 2);
     EXPECT_EQ(got[0], got[1]);
     EXPECT_EQ(dups, (std::vector<bool>{false, true}));
-    EXPECT_EQ(got[0]->key(), "key-picture");
+    EXPECT_EQ(got[0]->key(), "key-" + std::string(c.name));
     EXPECT_EQ(got[0]->mainTexture()->width(), 6);
     EXPECT_FALSE(got[0]->compressing());
     EXPECT_FALSE(got[0]->mainTexture()->readable());  // neither compressed nor asked to stay readable

@@ -9,6 +9,7 @@
 #include "engine/UIGraphics.h"
 #include "engine/Video.h"
 #include "promo/CrossPromotionWidget.h"
+#include "promo/WebTasks.h"
 #include "tests/promo/PromoClientFixture.h"
 
 namespace {
@@ -71,6 +72,39 @@ TEST_F(WidgetTest, ALateDeliveryAfterHidingIsDropped) {
   widget->UpdateUI(2);
   EXPECT_FALSE(widget->isShowUI);
   EXPECT_FALSE(PartShown());
+}
+
+// The first home visit of a launch asks before the client's list has come. The material is in the
+// cache from an earlier launch, so the list makes it ready at once: the waiting widget shows it,
+// once, however often the list comes; one the game hid meanwhile stays hidden.
+TEST_F(WidgetTest, AWidgetAskedBeforeTheListArrivesShowsTheAdOnArrivalAndCountsItOnce) {
+  const std::string url = cdn() + "knife_master.png";
+  bool cached = false;
+  FileDownloadTask::Create(url, FileDownloadTask::GetCacheFilePath(url), nullptr,
+                           [&](const std::string& error, bool) { cached = error.empty(); })
+      ->StartDownload();
+  ASSERT_TRUE(Pump([&] { return cached; }));
+  eng->settings().Set("crosspromo.available", "true");
+  eng->settings().Set("crosspromo.latency_seconds", "0.1");
+  eng->settings().Set("crosspromo.list_text", List({Entry("p", "{cdn}/promo/knife_master.png")}));
+  CrossPromotionWidget* hidden = CrossPromotionWidget::Make(canvas, "hiddenWidget");
+  widget->UpdateUI(2);  // the client is made now and asks for its list
+  hidden->UpdateUI(2);
+  hidden->HideObj();
+  ASSERT_FALSE(CrossPromotionSdk::Instance()->infosLoaded());
+  EXPECT_FALSE(PartShown());
+  ASSERT_TRUE(Pump([&] { return PartShown() && IconShown(); }, 3));
+  EXPECT_EQ(widget->mAdInfo->id, "p");
+  EXPECT_EQ(widget->m_InfoText.get()->text(), "Game p");
+  // Every request made before the list came is answered by a list of its own.
+  Pump([] { return false; }, 0.5);
+  EXPECT_GE(Events("clientLoadInfos").size(), 2u);
+  EXPECT_EQ(GetInt("cross_show_count"), 1);
+  auto shows = Stat103("cross_show");
+  ASSERT_EQ(shows.size(), 1u);
+  EXPECT_EQ(shows[0], (json{2176, "cross_show", "1", "2", "26"}));
+  EXPECT_FALSE(hidden->mainPartObj.get()->activeSelf());
+  EXPECT_FALSE(hidden->mAdInfo);
 }
 
 TEST_F(WidgetTest, AVideoShowsItsFramesOnceTheFirstExistsWithSoundUnderTheSwitch) {
