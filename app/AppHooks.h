@@ -28,6 +28,7 @@ struct Options {
   std::string recordFile;  // --record: write a session log of this run
   std::string replayFile;  // --replay: play a session log back
   std::string verifyFile;  // --verify: check a session's paid stages against --save-dir's ledger
+  std::string serverUrl;   // --server: with --verify, against that install's account on a reward server
   bool listNames = false;  // print what can be clicked when the run ends
 };
 

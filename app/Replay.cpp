@@ -65,6 +65,11 @@ bool PlayLog(const SessionLog& log, const Options& opt, const PlayHooks& hooks, 
     }
   }
 
+  // A replay never speaks to a reward server: the in-process service, which settles by the same
+  // rule, answers it (a server would take its events for new ones of the recorded install).
+  values.erase("brivo.server_url");
+  env.erase(engine::Settings::EnvName("brivo.server_url"));
+
   ScratchDir scratch("replay");
   if (scratch.path.empty()) {
     *error = "cannot make a scratch save directory";

@@ -41,6 +41,7 @@ const char* kUsage =
     "  --record FILE       write a session log of this run (save state, settings, seed, input)\n"
     "  --replay FILE       play a session log back on a scratch save directory and compare\n"
     "  --verify FILE       replay a session and check its paid stages against --save-dir's ledger\n"
+    "  --server URL        with --verify: against the account of --save-dir's install on that reward server\n"
     "  --quiet             no debug log lines\n"
     "  --list-names        when the run ends, print the names of what can be clicked on the\n"
     "                      screen (for \"click NAME\" lines of --input scripts)\n"
@@ -154,6 +155,8 @@ int main(int argc, char** argv) {
       opt.replayFile = next("--replay");
     } else if (a == "--verify") {
       opt.verifyFile = next("--verify");
+    } else if (a == "--server") {
+      opt.serverUrl = next("--server");
     } else if (a == "--quiet") {
       opt.quiet = true;
     } else if (a == "--list-names") {

@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 secs="${1:-8}"
 cmake --preset release >/dev/null && cmake --build --preset release --target rewards-server rewards-load >/dev/null
 work="$(mktemp -d)"
+chmod 755 "$work"  # the PostgreSQL cluster runs as its own user and must reach its folder
 server_pid=""
 cleanup() {
   [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
@@ -21,8 +22,8 @@ trap cleanup EXIT
 field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<"$2"; }
 echo "| store | clients | credits/s (HTTP) | p50 ms | p99 ms | credits/s (bare) | bare p50 ms | HTTP / bare | lost | doubled |"
 echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
-for store in sqlite postgresql; do
-  for clients in 1 16 64; do
+for store in ${BENCH_STORES:-sqlite postgresql}; do
+  for clients in ${BENCH_CLIENTS:-1 16 64}; do
     if [[ $store == sqlite ]]; then
       http_db="sqlite:$work/http-$clients.sqlite3" bare_db="sqlite:$work/bare-$clients.sqlite3"
     else
@@ -36,7 +37,7 @@ for store in sqlite postgresql; do
     kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
     bare="$(build/release/rewards-load --bare "$bare_db" --clients "$clients" --seconds "$secs")"
     h="$(field credits_per_s "$http")" b="$(field credits_per_s "$bare")"
-    ratio="$(awk -v h="$h" -v b="$b" 'BEGIN { printf "%.2f", b > 0 ? h / b : 0 }')"
+    ratio="$(awk -v h="$h" -v b="$b" 'BEGIN { printf "%.2f", (b > 0 ? h / b : 0) }')"
     echo "| $store | $clients | $h | $(field p50_ms "$http") | $(field p99_ms "$http") | $b | $(field p50_ms "$bare") | $ratio | $(field lost "$http") | $(field doubled "$http") |"
   done
 done

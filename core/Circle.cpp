@@ -5,6 +5,7 @@
 #include "core/EffectTable.h"
 #include "core/GameManager.h"
 #include "core/GamePlayManager.h"
+#include "core/HitFeedback.h"
 #include "core/Items.h"
 #include "core/Knife.h"
 #include "core/SoundManager.h"
@@ -315,13 +316,17 @@ void Circle::OnKnifeHit(Knife* k) {
       ps->destroyWhenDone = true;
       return o;
     };
-  } else if (EffectTable::s_Instance) {
-    hit = EffectTable::s_Instance->hitParticle;
+  } else if (EffectTable* fx = EffectTable::s_Instance) {
+    hit = isBoss && fx->bossHitParticle ? fx->bossHitParticle : fx->hitParticle;
   }
   PlayHit(hit, k->transform().position());
 
   if (!isBoss) AddCrack();
   Tweens::LocalMoveY(gameObject(), 0.1f, 0.05f).SetLoops(2, LoopType::Yoyo);
+  if (HitFeedback* feel = HitFeedback::Get()) {
+    feel->Stick(spriteRenderer.get());
+    if (isBoss) feel->BossHit(spriteRenderer.get());
+  }
 
   SoundManager* sm = SoundManager::instance;
   if (hitCount() < totalKnife) {

@@ -37,6 +37,7 @@ EffectTable* EffectTable::Create() {
   GameObject* obj = GameObject::Create("EffectTable");
   auto* t = obj->AddComponent<EffectTable>();
   t->hitParticle = Effects::HitParticle();
+  t->bossHitParticle = Effects::BossHitParticle();
   t->WoodSplatParticle = Effects::WoodSplatEffect(Color::RGB(214, 160, 98));
   t->WoodSplatParticle2 = Effects::WoodSplatEffect(Color::RGB(236, 214, 170));
   t->WoodSplatParticle3 = Effects::WoodSplatEffect(Color::RGB(150, 96, 60));
@@ -110,6 +111,27 @@ ObjectTemplate HitParticle() {
     GameObject* o = MakeParticles("hitParticle", parent, s);
     ParticleSettings flash = Burst("fx/hit", 1, {0.18f, 0.18f}, {0, 0}, {0.6f, 0.6f}, {1.1f, 1.1f});
     flash.endColor = Color(1, 1, 1, 0);
+    MakeParticles("flash", o, flash);
+    return o;
+  };
+}
+
+ObjectTemplate BossHitParticle() {
+  // Harder than wood: more chips, flung faster, in the boss's gold, and a bigger flash. Made of
+  // the same two particle systems as the plain hit, so it takes as many draws of the game's random
+  // source and a boss stage plays out as it would with plain chips.
+  return [](GameObject* parent) {
+    ParticleSettings s = Burst("fx/splinter", 14, {0.3f, 0.6f}, {3.f, 6.5f}, {0.16f, 0.3f}, {0.04f, 0.08f});
+    s.angle = {190, 350};
+    s.gravity = {0, -14};
+    s.rotationSpeed = {-900, 900};
+    s.startRotation = {0, 360};
+    s.startColor = Color::RGB(255, 224, 120);
+    s.endColor = Color::RGB(230, 150, 60, 0);
+    GameObject* o = MakeParticles("bossHitParticle", parent, s);
+    ParticleSettings flash = Burst("fx/hit", 1, {0.2f, 0.2f}, {0, 0}, {0.8f, 0.8f}, {1.5f, 1.5f});
+    flash.startColor = Color::RGB(255, 246, 210);
+    flash.endColor = Color(1, 0.9f, 0.6f, 0);
     MakeParticles("flash", o, flash);
     return o;
   };

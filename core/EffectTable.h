@@ -14,6 +14,7 @@ class EffectTable : public engine::Component {
   static EffectTable* s_Instance;
 
   ObjectTemplate hitParticle;
+  ObjectTemplate bossHitParticle;  // where a knife sticks in a boss: its own splinters
   ObjectTemplate WoodSplatParticle, WoodSplatParticle2, WoodSplatParticle3;
   ObjectTemplate bossWoodSplatParticle;
   std::vector<ObjectTemplate> crackObjList;  // 3 decals: up to 0.3, up to 0.7, above 0.7 of the stage
@@ -40,6 +41,7 @@ class WoodSplat : public engine::Component {
 namespace Effects {
 // One-shot particle bursts and the other pieces the game's templates are made of.
 ObjectTemplate HitParticle();
+ObjectTemplate BossHitParticle();
 ObjectTemplate WoodSplatEffect(engine::Color splinterTint);
 ObjectTemplate Crack(int level, float targetRadius);
 ObjectTemplate AppleSplash();

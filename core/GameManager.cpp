@@ -68,6 +68,9 @@ void GameManager::SetSound(bool on) { SetInt(kSoundKey, on ? 1 : 0); }
 bool GameManager::Vibration() { return GetInt(kVibrationKey, 1) == 1; }
 void GameManager::SetVibration(bool on) { SetInt(kVibrationKey, on ? 1 : 0); }
 
+bool GameManager::Music() { return GetInt(kMusicKey, 1) == 1; }
+void GameManager::SetMusic(bool on) { SetInt(kMusicKey, on ? 1 : 0); }
+
 engine::DateTime GameManager::NextGiftTime() {
   engine::DateTime now = engine::DateTime::Now();
   std::string text = engine::PlayerPrefs::GetString(kNextGiftKey, "");

@@ -20,6 +20,7 @@ class GameManager : public engine::Component {
   static constexpr const char* kSelectedKnifeKey = "SelectedKnifeIndex";
   static constexpr const char* kSoundKey = "GameSound";
   static constexpr const char* kVibrationKey = "GameVibration";
+  static constexpr const char* kMusicKey = "GameMusic";
   static constexpr const char* kNextGiftKey = "LastBonusTime";
 
   // True once the last life of a game is lost: no knife is thrown or made, and a knife that sticks
@@ -49,6 +50,10 @@ class GameManager : public engine::Component {
   static void SetSound(bool on);
   static bool Vibration();
   static void SetVibration(bool on);
+  // The music switch, apart from the effects' sound switch (a player may want one without the
+  // other).
+  static bool Music();
+  static void SetMusic(bool on);
   // Stored as a file-time count in text; an absent or unreadable value reads as "now".
   static engine::DateTime NextGiftTime();
   static void SetNextGiftTime(engine::DateTime t);

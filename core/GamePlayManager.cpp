@@ -144,10 +144,15 @@ void GamePlayManager::SwitchBackgrounds(bool boss) {
       if (auto* bg = o->GetComponent<BGCtrl>()) bg->SwitchBG(boss);
 }
 
+void GamePlayManager::PlayStageMusic(bool boss) {
+  if (SoundManager* sm = SoundManager::instance) sm->PlayMusic(boss ? bossMusic : stageMusic);
+}
+
 void GamePlayManager::SpawnCircle() {
   const int stage = GameManager::Stage();
   const bool boss = LevelRules::IsBossStage(stage);
   SwitchBackgrounds(boss);
+  PlayStageMusic(boss);
   if (!levelData) levelData = LevelData::Default();
   const CircleTemplate* tpl = nullptr;
   if (boss && !levelData->newBossTemplates.empty()) {
@@ -274,6 +279,7 @@ Routine GamePlayManager::OnBossFightStart() {
   Show(bossFightStart, true);
   Show(bossFightEffect, true);
   SwitchBackgrounds(true);
+  PlayStageMusic(true);
   PlayBossSound(bossFightStartSounds);
   co_await Wait(2.f);
   Show(bossFightStart, false);

@@ -69,6 +69,8 @@ class GamePlayManager : public engine::Component {
   engine::ObjRef stageBar;  // the row of stage icons, shown and hidden with the stage panels
   engine::ObjRef bossFightStart, bossFightEnd, bossFightEffect, bossDefeatEffect;
   std::vector<std::shared_ptr<engine::AudioClip>> bossFightStartSounds, bossFightEndSounds;
+  // The tracks of plain and boss stages; the boss track starts with the boss's entrance.
+  std::shared_ptr<engine::AudioClip> stageMusic, bossMusic;
   engine::CompRef<engine::Button> luckyDrawBtn;
   engine::ObjRef KnifeCounterObj;
   std::vector<engine::ObjRef> lifeTargets;
@@ -141,6 +143,7 @@ class GamePlayManager : public engine::Component {
   engine::Routine CloseSnowLater();
   void Upload(const std::string& op, const std::string& obj, const std::string& entrance, const std::string& tab);
   void SwitchBackgrounds(bool boss);
+  void PlayStageMusic(bool boss);
   void PlayBossSound(const std::vector<std::shared_ptr<engine::AudioClip>>& list);
   bool bossTransition_ = false;
 };

@@ -5,6 +5,7 @@
 #include "core/Circle.h"
 #include "core/GameManager.h"
 #include "core/GamePlayManager.h"
+#include "core/HitFeedback.h"
 #include "core/SoundManager.h"
 #include "engine/Log.h"
 #include "engine/ProcessState.h"
@@ -147,6 +148,7 @@ void Knife::OnCollisionEnter2D(const Collision2D& c) {
       body->AddForce({Random::RangeFloat(-5.f, 5.f), -30.f}, ForceMode2D::Impulse);
     }
     DestroyMe();
+    if (HitFeedback* feel = HitFeedback::Get()) feel->Clash(spriteRenderer.get());
     Invoke([] {
       Log::print("Game  Over from Knife");
       if (GamePlayManager::instance) GamePlayManager::instance->GameOver();

@@ -1,10 +1,13 @@
 #include "core/SoundManager.h"
 
 #include "core/GameManager.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/ProcessState.h"
 #include "engine/Sprite.h"
+#include "engine/Time.h"
+#include "engine/Video.h"
 #include "shell/CUtils.h"
 
 using namespace engine;
@@ -25,8 +28,12 @@ SoundManager* SoundManager::Create() {
   GameObject* obj = GameObject::Create("SoundManager");
   auto* src = obj->AddComponent<AudioSource>();
   src->loop = true;
+  auto* music = obj->AddComponent<AudioSource>();
+  music->loop = true;
+  music->volume = kMusicVolume;
   auto* sm = obj->AddComponent<SoundManager>();
   sm->efxSource = src;
+  sm->musicSource = music;
   sm->btnSfx = AudioClip::Load("sound/button_click");
   sm->timeSfx = AudioClip::Load("sound/countdown_tick");
   return sm;
@@ -81,6 +88,50 @@ void SoundManager::StopTimerSound() {
 
 void SoundManager::playVibrate() {
   if (GameManager::Vibration()) Handheld::Vibrate();
+}
+
+void SoundManager::PlayMusic(const std::shared_ptr<AudioClip>& track) {
+  music_ = track;
+  RefreshMusic();
+}
+
+void SoundManager::StopMusic() { PlayMusic(nullptr); }
+
+bool SoundManager::musicPlaying() const {
+  AudioSource* src = musicSource.get();
+  return src && src->clip && src->isPlaying();
+}
+
+void SoundManager::RefreshMusic() {
+  AudioSource* src = musicSource.get();
+  if (!src) return;
+  if (!music_ || !GameManager::Music()) {
+    src->Stop();
+    src->clip = nullptr;
+    return;
+  }
+  if (src->clip == music_ && src->isPlaying()) return;  // the same track plays on
+  src->clip = music_;
+  src->loop = true;
+  src->volume = kMusicVolume * duck_;
+  src->Play();
+}
+
+bool SoundManager::MusicShouldDuck() {
+  Engine* e = Engine::currentOrNull();
+  return (e && !e->hasFocus()) || VideoPlayer::AnySounding();
+}
+
+void SoundManager::Update() {
+  float want = MusicShouldDuck() ? kDuckedShare : 1.f;
+  float step = (1 - kDuckedShare) * Time::unscaledDeltaTime() / kDuckSeconds;
+  if (duck_ < want) duck_ = std::min(want, duck_ + step);
+  else if (duck_ > want) duck_ = std::max(want, duck_ - step);
+  if (AudioSource* src = musicSource.get()) src->volume = kMusicVolume * duck_;
+}
+
+void SceneMusic::Start() {
+  if (SoundManager* sm = SoundManager::instance) sm->PlayMusic(track);
 }
 
 void Sound::Awake() {

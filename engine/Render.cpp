@@ -315,7 +315,7 @@ void Renderer::DrawFrame() {
     ctx.width = width_;
     ctx.height = height_;
     ctx.pixelsPerUnit = float(height_) / (2.f * std::max(1e-6f, cam->orthographicSize));
-    ctx.cameraPos = cam->transform().position();
+    ctx.cameraPos = cam->transform().position() + cam->drawOffset;
     ctx.cameraRot = cam->transform().rotation();
     sortList_.clear();
     for (Drawable* d : drawables_)
@@ -331,8 +331,21 @@ void Renderer::DrawFrame() {
   UI::RenderCanvases(engine_, sdl_, width_, height_);
 }
 
+void Renderer::HoldFrames(int frames) {
+  // This frame is still drawn (it shows the moment to hold); the next `frames` are not.
+  int64_t now = engine_.time().frameCount();
+  if (!holding()) holdFrom_ = now + 1;
+  holdUntil_ = std::max(holdUntil_, now + 1 + std::max(0, frames));
+}
+
+bool Renderer::holding() const {
+  int64_t f = engine_.time().frameCount();
+  return f >= holdFrom_ && f < holdUntil_;
+}
+
 void Renderer::Render() {
   if (!sdl_) return;
+  if (holding()) return;  // the last picture stays on screen
   DrawFrame();
   SDL_RenderPresent(sdl_);
 }

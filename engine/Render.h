@@ -101,6 +101,12 @@ class Renderer {
   // Draws the frame into the target without presenting it.
   void DrawFrame();
 
+  // A freeze of the picture: this frame is drawn, the next `frames` are not, so the moment on
+  // screen stays (a hit-stop). Only the picture stops; the game runs on as ever, and a
+  // screenshot still draws the scene as it is.
+  void HoldFrames(int frames);
+  bool holding() const;
+
   // What the last frame drew, for the debug overlay and benchmarks.
   struct Stats {
     int drawables = 0;  // candidates this frame
@@ -142,6 +148,7 @@ class Renderer {
   std::vector<Camera*> cameras_;
   std::vector<SortItem> sortList_;
   Stats stats_;
+  int64_t holdFrom_ = 0, holdUntil_ = 0;  // frames in [from, until) are not drawn
 };
 
 }  // namespace engine

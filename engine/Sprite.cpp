@@ -97,6 +97,7 @@ std::unique_ptr<Component> Camera::Clone() const {
   auto c = std::make_unique<Camera>();
   c->orthographicSize = orthographicSize;
   c->backgroundColor = backgroundColor;
+  c->drawOffset = drawOffset;
   return c;
 }
 
@@ -158,8 +159,8 @@ int SpriteRenderer::Draw(const RenderContext& ctx) {
   const Transform& t = transform();
   Vec2 sc = t.lossyScale();
   Vec2 sz = drawSize();
-  float w = std::fabs(sz.x * sc.x) * ctx.pixelsPerUnit;
-  float h = std::fabs(sz.y * sc.y) * ctx.pixelsPerUnit;
+  float w = std::fabs(sz.x * sc.x * drawScale.x) * ctx.pixelsPerUnit;
+  float h = std::fabs(sz.y * sc.y * drawScale.y) * ctx.pixelsPerUnit;
   if (w <= 0.f || h <= 0.f) return 0;
   bool fx = flipX != (sc.x < 0);
   bool fy = flipY != (sc.y < 0);
@@ -172,7 +173,12 @@ int SpriteRenderer::Draw(const RenderContext& ctx) {
   SDL_FRect dst{p.x - px, p.y - py, w, h};
   DrawTexture(ctx.sdl, *sprite->texture, sprite->rect, dst, ctx.ToScreenAngle(t.rotation()), SDL_FPoint{px, py},
               color, fx, fy);
-  return 1;
+  if (flash.a <= 0.f) return 1;
+  // The flash lights the sprite's own shape: its texture again, tinted and added.
+  Color add{flash.r, flash.g, flash.b, Mathf::Clamp01(flash.a) * color.a};
+  DrawTexture(ctx.sdl, *sprite->texture, sprite->rect, dst, ctx.ToScreenAngle(t.rotation()), SDL_FPoint{px, py}, add,
+              fx, fy, true);
+  return 2;
 }
 
 std::unique_ptr<Component> SpriteRenderer::Clone() const {
@@ -182,6 +188,8 @@ std::unique_ptr<Component> SpriteRenderer::Clone() const {
   c->flipY = flipY;
   c->sortingOrder = sortingOrder;
   c->size = size;
+  c->drawScale = drawScale;
+  c->flash = flash;
   c->layer_ = layer_;
   return c;
 }

@@ -29,6 +29,9 @@ class Camera : public Component {
 
   float orthographicSize = 5;  // half the visible height, world units
   Color backgroundColor = Color::Black();
+  // Moves only the picture (a screen shake): drawing looks from position + drawOffset, while
+  // every conversion between screen and world, and so every touch, keeps the camera's position.
+  Vec2 drawOffset{0, 0};
 
   // The first active camera tagged "MainCamera", else the first active camera; null if none.
   static Camera* main();
@@ -64,6 +67,11 @@ class SpriteRenderer : public Component, public Fadable, public SpriteSwappable,
   int sortingOrder = 0;
   // Drawn size in world units before the object's scale; {0, 0} = the sprite's own size.
   Vec2 size{0, 0};
+  // Presentation only, never seen by physics or the object's transform: a stretch of the drawn
+  // picture about its pivot (a squash on impact), and a flash: the sprite's picture once more,
+  // multiplied by flash's colour and added on top (flash.a is its strength, 0 = none).
+  Vec2 drawScale{1, 1};
+  Color flash{1, 1, 1, 0};
 
   int sortingLayer() const { return layer_; }
   void SetSortingLayer(int index);

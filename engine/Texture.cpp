@@ -397,7 +397,7 @@ void ClearCache() {
 // ---------------------------------------------------------------- drawing
 
 void DrawTexture(SDL_Renderer* r, Texture& tex, const Rect& srcPx, const SDL_FRect& dstPx, float angleDeg,
-                 SDL_FPoint center, Color tint, bool flipX, bool flipY) {
+                 SDL_FPoint center, Color tint, bool flipX, bool flipY, bool additive) {
   if (!r || tint.a <= 0.f || dstPx.w == 0.f || dstPx.h == 0.f) return;
   SDL_Texture* t = tex.GetTexture(r);
   if (!t) return;
@@ -425,7 +425,9 @@ void DrawTexture(SDL_Renderer* r, Texture& tex, const Rect& srcPx, const SDL_FRe
   SDL_SetTextureColorMod(t, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
   SDL_SetTextureAlphaMod(t, ToByte(tint.a));
   int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  if (additive) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_ADD);
   SDL_RenderCopyExF(r, t, &src, &dst, angleDeg, &center, SDL_RendererFlip(flip));
+  if (additive) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
 }
 
 }  // namespace engine

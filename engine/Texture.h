@@ -169,8 +169,9 @@ void ClearCache();
 //   dstPx   destination in target pixels, SDL style (origin top-left, y down)
 //   angleDeg  clockwise on screen, about `center` (relative to dstPx's top-left), as SDL rotates
 //   tint    multiplies the texture colour; tint.a is the opacity
+//   additive  adds the tinted texture to what is below (a glow or a flash) instead of blending
 // Does nothing (no log) for a fully transparent tint or an empty destination.
 void DrawTexture(SDL_Renderer* r, Texture& tex, const Rect& srcPx, const SDL_FRect& dstPx,
-                 float angleDeg, SDL_FPoint center, Color tint, bool flipX, bool flipY);
+                 float angleDeg, SDL_FPoint center, Color tint, bool flipX, bool flipY, bool additive = false);
 
 }  // namespace engine

@@ -255,8 +255,27 @@ std::vector<int16_t> VideoDecoder::DecodeAudio(const std::string& path, int rate
 
 // ------------------------------------------------------------------------------- VideoPlayer
 
-VideoPlayer::VideoPlayer() = default;
-VideoPlayer::~VideoPlayer() = default;
+namespace {
+// Every live player, so the music can ask whether a video is speaking.
+std::vector<VideoPlayer*>& Players() {
+  static std::vector<VideoPlayer*> list;
+  return list;
+}
+}  // namespace
+
+VideoPlayer::VideoPlayer() { Players().push_back(this); }
+VideoPlayer::~VideoPlayer() { std::erase(Players(), this); }
+
+bool VideoPlayer::sounding() const {
+  AudioSource* src = audioSource.get();
+  return playing_ && clip_ && src && src->clip == clip_ && !src->mute && src->isPlaying();
+}
+
+bool VideoPlayer::AnySounding() {
+  for (VideoPlayer* p : Players())
+    if (p->sounding()) return true;
+  return false;
+}
 
 bool VideoPlayer::isPrepared() const { return decoder_ && decoder_->isOpen(); }
 int VideoPlayer::width() const { return decoder_ ? decoder_->width() : 0; }

@@ -74,6 +74,10 @@ class VideoPlayer : public Component {
   int loops() const { return loops_; }
   int width() const;
   int height() const;
+  // True while this player plays a clip with a sound track on a source that is not muted.
+  bool sounding() const;
+  // Whether any player of the running engine is sounding (the music steps back for it).
+  static bool AnySounding();
 
  protected:
   void OnEnable() override;

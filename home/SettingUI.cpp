@@ -117,6 +117,10 @@ void SettingUI::Start() {
     s->OnValueChange = [self] {
       if (SettingUI* u = self.get()) u->OnSoundChange();
     };
+  if (SelBtn* m = musicSelBtn.get())
+    m->OnValueChange = [self] {
+      if (SettingUI* u = self.get()) u->OnMusicChange();
+    };
   if (SelBtn* v = vibrationSelBtn.get())
     v->OnValueChange = [self] {
       if (SettingUI* u = self.get()) u->OnVibrationChange();
@@ -136,7 +140,15 @@ void SettingUI::Start() {
 
 void SettingUI::UpdateUI() {
   if (SelBtn* s = soundSelBtn.get()) s->SetSelect(GameManager::Sound());
+  if (SelBtn* m = musicSelBtn.get()) m->SetSelect(GameManager::Music());
   if (SelBtn* v = vibrationSelBtn.get()) v->SetSelect(GameManager::Vibration());
+}
+
+void SettingUI::OnMusicChange() {
+  SelBtn* m = musicSelBtn.get();
+  if (!m) return;
+  GameManager::SetMusic(m->isSelected);
+  if (SoundManager* sm = SoundManager::instance) sm->RefreshMusic();
 }
 
 void SettingUI::OnSoundChange() {
@@ -205,28 +217,31 @@ SettingUI* SettingUI::Create(GameObject* canvas) {
   Button* close = widgets::MakeIconButton("CloseBtn", p, "ui/close", {122, 122}, {405, 505});
 
   auto row = [&](const char* label, const char* icon, float y) {
-    Image* plate = widgets::MakeImage(std::string(label) + "Row", p, "ui/toast", {780, 130}, {0, y});
+    Image* plate = widgets::MakeImage(std::string(label) + "Row", p, "ui/toast", {780, 118}, {0, y});
     plate->color = Color{1, 1, 1, 0.55f};
     widgets::MakeImage("icon", plate->gameObject(), icon, {84, 84}, {-320, 0})->preserveAspect = true;
     Text* t = widgets::MakeText("label", plate->gameObject(), label, 50, {340, 100}, {-95, 0});
     t->alignment = TextAnchor::MiddleLeft;
   };
-  row("Sound", "ui/sound", 300);
-  row("Vibration", "ui/vibrate", 140);
-  SelBtn* sound = SelBtn::Create("soundSelBtn", p, {245, 300});
-  SelBtn* vibration = SelBtn::Create("vibrationSelBtn", p, {245, 140});
+  row("Sound", "ui/sound", 330);
+  row("Music", "ui/music", 196);
+  row("Vibration", "ui/vibrate", 62);
+  SelBtn* sound = SelBtn::Create("soundSelBtn", p, {245, 330});
+  SelBtn* music = SelBtn::Create("musicSelBtn", p, {245, 196});
+  SelBtn* vibration = SelBtn::Create("vibrationSelBtn", p, {245, 62});
 
-  Button* contact = widgets::MakeArtButton("contactUsBtn", p, "ui/button_blue", "CONTACT US", {640, 128}, {0, -40});
+  Button* contact = widgets::MakeArtButton("contactUsBtn", p, "ui/button_blue", "CONTACT US", {640, 120}, {0, -88});
   Button* policy =
-      widgets::MakeArtButton("policyBtn", p, "ui/button_orange", "PRIVACY POLICY", {640, 128}, {0, -200});
-  Button* terms = widgets::MakeArtButton("termsuseBtn", p, "ui/button_orange", "TERMS OF USE", {640, 128}, {0, -360});
-  Text* version = widgets::MakeText("version", p, "Zantor v1.0", 28, {300, 44}, {0, -500}, Color{1, 1, 1, 0.5f});
+      widgets::MakeArtButton("policyBtn", p, "ui/button_orange", "PRIVACY POLICY", {640, 120}, {0, -222});
+  Button* terms = widgets::MakeArtButton("termsuseBtn", p, "ui/button_orange", "TERMS OF USE", {640, 120}, {0, -356});
+  Text* version = widgets::MakeText("version", p, "Zantor v1.0", 28, {300, 44}, {0, -490}, Color{1, 1, 1, 0.5f});
   version->bold = false;
 
   auto* s = root->AddComponent<SettingUI>();
   s->UIParent = p->ref();
   s->bg = dim->gameObject()->ref();
   s->soundSelBtn = sound;
+  s->musicSelBtn = music;
   s->vibrationSelBtn = vibration;
   s->contactUsBtn = contact;
   s->policyBtn = policy;

@@ -1,5 +1,5 @@
 #pragma once
-// The settings panel: sound and vibration switches, the contact e-mail, the privacy policy and the
+// The settings panel: sound, music and vibration switches, the contact e-mail, the privacy policy and the
 // terms of use, and a GM section for developers. The GM section credits nothing by itself but
 // changes how games are played (endless lives, a start stage), so it exists only in developer
 // builds (KNIFE_DEVELOPER_BUILD) with the setting "developer.panels" turned on; a release build never
@@ -38,7 +38,7 @@ class SettingUI : public engine::Component {
 
   engine::ObjRef UIParent;  // the panel
   engine::ObjRef bg;        // its backdrop
-  engine::CompRef<SelBtn> soundSelBtn, vibrationSelBtn;
+  engine::CompRef<SelBtn> soundSelBtn, musicSelBtn, vibrationSelBtn;
   engine::CompRef<engine::Button> contactUsBtn, policyBtn, termsuseBtn;
   engine::ObjRef gmPartObj;
   engine::CompRef<engine::Toggle> gmModelToggle;
@@ -55,6 +55,7 @@ class SettingUI : public engine::Component {
   void CloseUI();
   void UpdateUI();
   void OnSoundChange();
+  void OnMusicChange();
   void OnVibrationChange();
   void OnContactUs();
   void OnPolicy();

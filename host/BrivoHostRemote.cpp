@@ -1,7 +1,11 @@
 // The cash-reward stand-in in server mode: every call of the library answered from the reward
 // server through `BrivoRemote`, with the same answers and formats as the local service gives.
+#include <chrono>
 #include <cmath>
+#include <optional>
+#include <thread>
 
+#include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "host/BrivoHost.h"
@@ -21,8 +25,32 @@ double Positive(const nlohmann::json& j, const char* key, double def) {
 }  // namespace
 
 engine::HostResult BrivoHost::CallRemote(const std::string& method, const engine::HostArgs& args) {
-  EnsureRuntime();
   const bool ready = initialized_ && remote_->ready();
+  // An answer, sent as a message once the server gave it. In a recorded or replayed session it
+  // goes out at the frame the local service would answer (after the latency, in request order),
+  // waiting there for the server if need be, so that the session plays the same either way.
+  // `before(answer)` runs just before the message goes out.
+  using Before = std::function<void(const std::string&)>;
+  auto deliver = [this](const std::string& object, const std::string& cbMethod, Before before = nullptr) {
+    auto slot = std::make_shared<std::optional<std::string>>();
+    if (engine::InSessionTime()) {
+      Answer(object, cbMethod, [this, slot, before] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!*slot && std::chrono::steady_clock::now() < until) {
+          remote_->Tick();
+          if (!*slot) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::string a = slot->value_or("0");
+        if (before) before(a);
+        return a;
+      });
+      return std::function<void(const std::string&)>([slot](const std::string& a) { *slot = a; });
+    }
+    return std::function<void(const std::string&)>([this, object, cbMethod, before](const std::string& a) {
+      if (before) before(a);
+      engine_.host().SendMessage(object, cbMethod, a);
+    });
+  };
   // A request answered by message once the server has answered (or at once when it cannot be made).
   auto request = [&](size_t objIndex, const std::string& verb, const std::string& target, nlohmann::json body,
                      std::function<std::string(int, const nlohmann::json&)> answer) -> engine::HostResult {
@@ -31,8 +59,11 @@ engine::HostResult BrivoHost::CallRemote(const std::string& method, const engine
       engine::Log::warn("cash-reward host:", method, "without a callback object and method; no answer");
       return engine::HostResult::Failed();
     }
-    remote_->Request(verb, target, body, [this, o = *obj, m = *cb, answer](int status, const nlohmann::json& j) {
-      engine_.host().SendMessage(o, m, answer(status, j));
+    // The runtime that ticks the client comes to be where the local service's would (its first
+    // answer), so that a session shows the same objects in either mode.
+    EnsureRuntime();
+    remote_->Request(verb, target, body, [send = deliver(*obj, *cb), answer](int status, const nlohmann::json& j) {
+      send(answer(status, j));
     });
     return {};
   };
@@ -49,6 +80,15 @@ engine::HostResult BrivoHost::CallRemote(const std::string& method, const engine
     if (args.size() != 10) engine::Log::warn("cash-reward host: init with", args.size(), "arguments");
     initialized_ = true;
     remote_->Start();
+    // A recorded or replayed session starts registered, as the local service starts with its
+    // account: what it plays must not hang on how long the registration took.
+    if (engine::InSessionTime()) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!remote_->ready() && remote_->ok() && std::chrono::steady_clock::now() < until) {
+        remote_->Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
     return {};
   }
   if (method == "isSDKReady") return Bool(ready);
@@ -89,9 +129,27 @@ engine::HostResult BrivoHost::CallRemote(const std::string& method, const engine
       engine::Log::warn("cash-reward host: launchEvent without an event number or callback; no answer");
       return engine::HostResult::Failed();
     }
-    auto send = [this, o = *obj, m = *cb](const std::string& answer) { engine_.host().SendMessage(o, m, answer); };
     // Before the start-up call nothing is written: the event is not the service's yet.
-    if (!initialized_ || !remote_->Launch(*seq, send)) Answer(*obj, *cb, [] { return std::string("0,-10001"); });
+    if (!initialized_) {
+      Answer(*obj, *cb, [] { return std::string("0,-10001"); });
+      return {};
+    }
+    EnsureRuntime();
+    // A session's digest covers every credit as the local service's does: key, event, answer.
+    const int event = *seq;
+    auto key = std::make_shared<int64_t>(-1);
+    auto send = deliver(*obj, *cb, [this, event, key](const std::string& answer) {
+      if (*key < 0) return;
+      engine::SessionDigest& d = engine_.digest();
+      d.FeedInt(*key);
+      d.FeedInt(event);
+      d.Feed(answer);
+    });
+    if (!remote_->Launch(event, [key, send](int64_t k, const std::string& answer) {
+          *key = k;
+          send(answer);
+        }))
+      send("0,-10001");
     return {};
   }
   if (method == "uploadBrivoStatistics" || method == "setUIComponentStatus") return {};

@@ -108,7 +108,7 @@ void BrivoRemote::Register() {
   registering_ = Send("POST", "/v1/register", "{}");
 }
 
-bool BrivoRemote::Launch(int event, std::function<void(const std::string&)> answered) {
+bool BrivoRemote::Launch(int event, Answered answered) {
   if (!ok()) return false;
   Stmt put(db_, "INSERT INTO outbox(event, created_ms) VALUES(?, ?)");
   put.Bind(1, event).Bind(2, WallMs());
@@ -129,8 +129,13 @@ void BrivoRemote::Request(const std::string& method, const std::string& target, 
                           std::function<void(int, const nlohmann::json&)> done) {
   Call c;
   c.done = std::move(done);
-  if (ready()) c.req = Send(method, target, body.is_null() ? std::string() : body.dump());
-  calls_.push_back(std::move(c));  // not ready: answered "no answer" on the next tick
+  c.method = method;
+  c.target = target;
+  c.body = body.is_null() ? std::string() : body.dump();
+  c.giveUp = Now() + std::max(1.0, engine_.settings().GetDouble("brivo.request_timeout_seconds", 10));
+  c.afterKey = rows_.empty() ? 0 : rows_.rbegin()->first;
+  if (ready() && EventsAnswered(c.afterKey)) c.req = Send(c.method, c.target, c.body);
+  calls_.push_back(std::move(c));  // not registered: sent once it is, or answered "no answer"
 }
 
 void BrivoRemote::SendRow(Row& row) {
@@ -172,6 +177,14 @@ void BrivoRemote::TakeAnswer(Row& row) {
   row.nextTry = Now() + Backoff(row.attempts++);
 }
 
+bool BrivoRemote::EventsAnswered(int64_t upTo) const {
+  for (const auto& [seq, r] : rows_) {
+    if (seq > upTo) break;
+    if (!r.answered) return false;
+  }
+  return true;
+}
+
 int BrivoRemote::Unanswered() const {
   int n = 0;
   for (const auto& [seq, r] : rows_) n += !r.answered;
@@ -184,9 +197,9 @@ void BrivoRemote::Tick() {
       if (c.done) c.done(0, nlohmann::json());
     calls_.clear();
     while (!order_.empty()) {
-      auto cb = std::move(order_.front().second);
+      auto [seq, cb] = std::move(order_.front());
       order_.pop_front();
-      if (cb) cb(kNoData);
+      if (cb) cb(seq, kNoData);
     }
     return;
   }
@@ -240,15 +253,17 @@ void BrivoRemote::Tick() {
     if (it != rows_.end() && !it->second.answered) break;
     std::string answer = it != rows_.end() ? it->second.answer : kNoData;
     if (it != rows_.end()) rows_.erase(it);
-    auto cb = std::move(order_.front().second);
+    auto [seq, cb] = std::move(order_.front());
     order_.pop_front();
-    if (cb) cb(answer);
+    if (cb) cb(seq, answer);
   }
 
   // Other requests.
   std::vector<Call> done;
   for (auto it = calls_.begin(); it != calls_.end();) {
-    if (!it->req || it->req->isDone()) {
+    if (!it->req && ready() && EventsAnswered(it->afterKey)) it->req = Send(it->method, it->target, it->body);
+    const bool waitedTooLong = !it->req && (!started_ || Now() >= it->giveUp);
+    if (waitedTooLong || (it->req && it->req->isDone())) {
       done.push_back(std::move(*it));
       it = calls_.erase(it);
     } else {

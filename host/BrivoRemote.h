@@ -47,10 +47,14 @@ class BrivoRemote {
   // Registers when this install has no account yet (again later if the server cannot be reached).
   void Start();
 
-  // Writes the event into the outbox and sends it; `answered(answer)` runs with the server's
+  // Writes the event into the outbox and sends it; `answered(key, answer)` runs with the server's
   // answer, in launch order. False (nothing written) when the outbox cannot be written.
-  bool Launch(int event, std::function<void(const std::string&)> answered);
-  // One signed request, answered once: `done(status, body)`, status 0 when no answer came.
+  using Answered = std::function<void(int64_t key, const std::string& answer)>;
+  bool Launch(int event, Answered answered);
+  // One signed request, answered once: `done(status, body)`, status 0 when no answer came. It goes
+  // out once the install is registered and the events launched before it are answered (a balance
+  // then holds them, as the local service's would), or is answered "no answer" after the request
+  // timeout.
   void Request(const std::string& method, const std::string& target, const nlohmann::json& body,
                std::function<void(int, const nlohmann::json&)> done);
 
@@ -74,6 +78,9 @@ class BrivoRemote {
   struct Call {
     std::shared_ptr<engine::WebRequest> req;
     std::function<void(int, const nlohmann::json&)> done;
+    std::string method, target, body;  // not sent yet: waiting for the registration
+    double giveUp = 0;
+    int64_t afterKey = 0;  // sent once the events up to this key are answered
   };
   double Now() const;
   double Backoff(int attempts) const;
@@ -82,6 +89,7 @@ class BrivoRemote {
   void SendRow(Row& row);
   void TakeAnswer(Row& row);
   void Forget(int64_t seq);
+  bool EventsAnswered(int64_t upTo) const;
 
   engine::Engine& engine_;
   std::string base_;
@@ -89,7 +97,7 @@ class BrivoRemote {
   std::unique_ptr<engine::SqlDb> db_;
   std::string userId_, secret_;
   std::map<int64_t, Row> rows_;  // the unanswered outbox, by key
-  std::deque<std::pair<int64_t, std::function<void(const std::string&)>>> order_;  // this run's launches
+  std::deque<std::pair<int64_t, Answered>> order_;  // this run's launches
   std::vector<Call> calls_;
   std::shared_ptr<engine::WebRequest> registering_;
   int registerAttempts_ = 0;

@@ -145,6 +145,8 @@ void BuildGameScene() {
   gm->frozenBackGroundObj = frozen->ref();
   gm->bossFightStartSounds = {AudioClip::Load("sound/boss_start")};
   gm->bossFightEndSounds = {AudioClip::Load("sound/boss_end")};
+  gm->stageMusic = AudioClip::Load("sound/music_stage");
+  gm->bossMusic = AudioClip::Load("sound/music_boss");
   core::BuildHud(gm, canvas);
   core::BuildContinue(gm, popups);
   core::BuildGameOver(gm, popups);

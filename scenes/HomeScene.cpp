@@ -81,6 +81,7 @@ void BuildHomeScene() {
   auto* cam = camObj->AddComponent<Camera>();
   cam->orthographicSize = 5;
   cam->backgroundColor = Color::RGB(40, 26, 92);
+  camObj->AddComponent<SceneMusic>()->track = AudioClip::Load("sound/music_home");
 
   GameObject* config = GameObject::Create("GameConfig");
   config->AddComponent<GameConfig>()->androidPackageID = GlobalConfig::packName;

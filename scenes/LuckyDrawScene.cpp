@@ -2,6 +2,7 @@
 
 #include "core/GameLinks.h"
 #include "core/SoundManager.h"
+#include "engine/AudioClip.h"
 #include "engine/Engine.h"
 #include "engine/Sprite.h"
 #include "engine/SceneManager.h"
@@ -48,6 +49,8 @@ void BuildLuckyDrawScene() {
   auto* cam = camObj->AddComponent<Camera>();
   cam->orthographicSize = 5;
   cam->backgroundColor = Color::RGB(40, 26, 92);
+  // The lucky draw is a room of the home menu: the home tune plays on through it.
+  camObj->AddComponent<SceneMusic>()->track = AudioClip::Load("sound/music_home");
   GameObject::Create("LDResCtrl")->AddComponent<LDResCtrl>();
   BuildLuckyDrawSounds();
 

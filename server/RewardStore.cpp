@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include "engine/Log.h"
 
@@ -71,6 +73,17 @@ std::string DayText(int64_t day) {
 }
 
 }  // namespace
+
+void RewardStore::Config::LoadLuckyDrawTable(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    engine::Log::warn("reward store: no lucky-draw table at", path, "- its prizes pay the defaults");
+    return;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  BrivoService::ParseLuckyDrawPayouts(ss.str(), payouts);
+}
 
 std::unique_ptr<RewardStore> RewardStore::Open(const std::string& url, Config config, int poolSize, std::string* error) {
   std::unique_ptr<RewardStore> s(new RewardStore());

@@ -86,6 +86,8 @@ class RewardStore {
     host::BrivoService::Country country;
     std::map<int, host::BrivoService::Payout> payouts = host::DefaultBrivoPayouts();
     std::vector<host::BrivoService::GoodsItem> goods = host::DefaultBrivoGoods();
+    // Adds the lucky draw's prizes from the table the game ships (as the in-process service does).
+    void LoadLuckyDrawTable(const std::string& path);
   };
   // Opens the database and creates the schema; null (with `error`) when it cannot.
   static std::unique_ptr<RewardStore> Open(const std::string& url, Config config, int poolSize = 8,

@@ -89,14 +89,10 @@ int main(int argc, char** argv) {
   config.country.localCurrency = number("local_currency", 1);
   // The lucky draw's prizes, from the table the game ships.
   const std::string lucky = text("lucky_draw_table", engine::Paths::DataDir() + "/JsonFile/LuckyDrawReward.json");
-  if (std::ifstream in{lucky}) {
-    std::stringstream ss;
-    ss << in.rdbuf();
-    host::BrivoService::ParseLuckyDrawPayouts(ss.str(), config.payouts);
-  }
+  config.LoadLuckyDrawTable(lucky);
 
   std::string error;
-  auto store = rewards::RewardStore::Open(db, config, int(number("pool", 16)), &error);
+  auto store = rewards::RewardStore::Open(db, config, int(number("pool", 64)), &error);
   if (!store) {
     std::fprintf(stderr, "rewards-server: the store cannot be used: %s\n", error.c_str());
     return 1;

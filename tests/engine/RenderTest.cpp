@@ -160,6 +160,50 @@ TEST_F(RenderTest, ScaleAndSizeOverrideChangeTheDrawnSize) {
   EXPECT_FLOAT_EQ(r->bounds().h, 3);
 }
 
+TEST_F(RenderTest, PresentationOnlyStretchFlashShakeAndHoldLeaveTheWorldAlone) {
+  // Grey 1x1 at the origin: pixels 222..317 across, 432..527 down.
+  SpriteRenderer* s = AddSprite("grey", {0, 0}, Color::RGB(128, 128, 128));
+  const Color32 grey{128, 128, 128, 255};
+  s->drawScale = {2, 0.5f};  // 192 x 48 px about the centre
+  s->flash = Color{1, 0, 0, 1};
+  Picture p = Snapshot();
+  EXPECT_PIXEL(p, 270 + 80, 480, (Color32{255, 128, 128, 255}));  // the red part of the picture added
+  EXPECT_PIXEL(p, 270, 480 - 40, kBg);
+  EXPECT_EQ(s->transform().lossyScale().x, 1.f);
+  EXPECT_EQ(s->bounds().w, 1.f) << "bounds (what touches see) keep the object's own size";
+
+  s->drawScale = {1, 1};
+  s->flash.a = 0;
+  const Vec2 touch = cam->ScreenToWorldPoint({100, 100});
+  cam->drawOffset = {1, 0};  // the picture looks one unit further right: the sprite shows 96 px left
+  p = Snapshot();
+  EXPECT_PIXEL(p, 270 - 96, 480, grey);
+  EXPECT_PIXEL(p, 270 + 30, 480, kBg);
+  EXPECT_EQ(cam->ScreenToWorldPoint({100, 100}).x, touch.x);
+  cam->drawOffset = {0, 0};
+
+  // A hold: the frame it is asked in is drawn, the next two are not, then drawing goes on.
+  auto presented = [&] {
+    Picture q;
+    q.w = 540;
+    q.h = 960;
+    q.px.resize(size_t(q.w) * q.h);
+    SDL_RenderReadPixels(eng->renderer().sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGBA32, q.px.data(), q.w * 4);
+    return q.At(270, 480);
+  };
+  eng->Step();
+  eng->renderer().HoldFrames(2);
+  s->transform().SetPosition({3, 0});
+  for (int i = 0; i < 2; ++i) {
+    eng->Step();
+    EXPECT_TRUE(eng->renderer().holding());
+    EXPECT_EQ(Describe(presented()), Describe(grey)) << "held frame " << i;
+  }
+  eng->Step();
+  EXPECT_FALSE(eng->renderer().holding());
+  EXPECT_EQ(Describe(presented()), Describe(kBg));
+}
+
 TEST_F(RenderTest, WrittenPixelsReachTheScreenAfterApply) {
   auto tex = Texture::Create(100, 100, Color::RGB(255, 0, 0));
   GameObject* g = GameObject::Create("canvas");

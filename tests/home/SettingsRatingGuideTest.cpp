@@ -63,6 +63,26 @@ TEST_F(SettingsTest, SwitchesWriteThePlayersSettings) {
   EXPECT_FALSE(s->bg->activeSelf());
 }
 
+TEST_F(SettingsTest, TheMusicSwitchStopsAndRestartsTheHomeTuneAndLeavesTheEffectsOn) {
+  auto tune = [] {
+    for (const auto& v : Engine::current().audio().voices())
+      if (v.loop && v.clip == "sound/music_home") return true;
+    return false;
+  };
+  SettingUI* s = OpenSettings();
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->musicSelBtn->isSelected);
+  EXPECT_TRUE(tune());
+  ASSERT_TRUE(Click("musicSelBtn"));
+  EXPECT_FALSE(GameManager::Music());
+  EXPECT_EQ(PlayerPrefs::GetInt(GameManager::kMusicKey), 0);
+  EXPECT_FALSE(tune());
+  EXPECT_TRUE(GameManager::Sound()) << "the effects have a switch of their own";
+  ASSERT_TRUE(Click("musicSelBtn"));
+  EXPECT_TRUE(GameManager::Music());
+  EXPECT_TRUE(tune());
+}
+
 TEST_F(SettingsTest, LinksAndContactMailComeFromTheBuildSettings) {
   OpenSettings();
   ASSERT_TRUE(Click("policyBtn"));

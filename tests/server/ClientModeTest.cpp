@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ServerFixture.h"
+#include "engine/Paths.h"
 #include "cashout/BrivoSDK.h"
 #include "cashout/CompanySDKInterfacesBrivo.h"
 #include "engine/Log.h"
@@ -26,6 +27,7 @@ class ClientModeTest : public moneytest::MoneyTest {
     dir_ = tmpl;
     std::string error;
     rewards::RewardStore::Config config;
+    config.LoadLuckyDrawTable(engine::Paths::DataDir() + "/JsonFile/LuckyDrawReward.json");
     store_ = rewards::RewardStore::Open("sqlite:" + dir_ + "/rewards.sqlite3", config, 4, &error);
     ASSERT_TRUE(store_) << error;
     settings_.accountKey = "client-test-account-key-01";

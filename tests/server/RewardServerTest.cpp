@@ -1,6 +1,8 @@
 // The reward server against both of its stores: exactly-once settling, limits under a race,
 // refused signatures, malformed bodies, goods, and the operator page's key.
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "ServerFixture.h"
@@ -71,10 +73,16 @@ TEST_P(ServerTest, SettlesEventsExactlyAsTheInProcessService) {
   std::vector<int> events;
   for (int i = 0; i < 45; ++i) events.push_back(7);
   for (int i = 0; i < 7; ++i) events.push_back(18);
-  events.insert(events.end(), {19, 19, 999, 8, 9, 10, 11, 12, 13});
+  events.insert(events.end(), {19, 19, 23, 27, 999, 8, 9, 10, 11, 12, 13});
   for (int i = 0; i < 70; ++i) events.push_back(1);
   host::BrivoService local(dir_ + "/local-ledger.sqlite3", {}, [] { return RewardClient::NowMs(); });
   ASSERT_TRUE(local.ok());
+  {
+    std::ifstream in(engine::Paths::DataDir() + "/JsonFile/LuckyDrawReward.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    local.LoadLuckyDrawPayouts(ss.str());
+  }
   auto p = NewPlayer();
   for (size_t i = 0; i < events.size(); ++i) {
     const std::string want = local.Settle(local.RecordLaunch(events[i]), false);

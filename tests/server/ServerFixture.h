@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PgCluster.h"
+#include "engine/Paths.h"
 #include "server/RewardClient.h"
 #include "server/RewardServer.h"
 #include "server/RewardStore.h"
@@ -35,6 +36,7 @@ class ServerTest : public testing::TestWithParam<std::string> {
     ASSERT_FALSE(url_.empty());
     std::string error;
     rewards::RewardStore::Config config;
+    config.LoadLuckyDrawTable(engine::Paths::DataDir() + "/JsonFile/LuckyDrawReward.json");
     store_ = rewards::RewardStore::Open(url_, config, 16, &error);
     ASSERT_TRUE(store_) << error;
     settings_.accountKey = "test-account-key-0123456789";

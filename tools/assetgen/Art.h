@@ -39,6 +39,7 @@ void AddItemJobs(std::vector<Job>& jobs);
 void AddBackgroundJobs(std::vector<Job>& jobs);
 void AddUiJobs(std::vector<Job>& jobs);
 void AddSoundJobs(std::vector<Job>& jobs);
+void AddMusicJobs(std::vector<Job>& jobs);
 void AddLuckyDrawJobs(std::vector<Job>& jobs);
 
 // Shared drawings (other jobs reuse them at other sizes).

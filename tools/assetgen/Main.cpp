@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
 
   // Longest jobs first keeps every worker busy to the end.
   std::vector<Job> jobs;
+  AddMusicJobs(jobs);
   AddBackgroundJobs(jobs);
   AddWoodJobs(jobs);
   AddKnifeJobs(jobs);

@@ -185,6 +185,18 @@ Image Sound() {
   return img;
 }
 
+// Two beamed eighth notes (the music switch).
+Image Music() {
+  Image img(128, 128);
+  SDF heads = Union(Ellipse(V(38, 96), 15, 11, -20), Ellipse(V(88, 86), 15, 11, -20));
+  SDF stems = Union(Box(V(50, 62), V(4.5f, 34)), Box(V(100, 52), V(4.5f, 34)));
+  SDF beam = Poly({V(45.5f, 26), V(104.5f, 16), V(104.5f, 34), V(45.5f, 44)});
+  SDF all = Union({heads, stems, beam});
+  IconShape(img, all, 3.5f, Hex(0x1A1A2A));
+  Fill(img, all, Linear(V(0, 16), V(0, 108), {{0, Hex(0xFFFFFF)}, {1, Hex(0xD7DCE8)}}));
+  return img;
+}
+
 // A phone shaking: the handset with zigzag lines at its sides (the vibration switch).
 Image Vibrate() {
   Image img(128, 128);
@@ -368,6 +380,7 @@ void AddUiJobs(std::vector<Job>& jobs) {
   one("ui/restart.png", Restart);
   one("ui/play.png", Play);
   one("ui/sound.png", Sound);
+  one("ui/music.png", Music);
   one("ui/vibrate.png", Vibrate);
   one("ui/lucky.png", Lucky);
   one("ui/close.png", Close);

@@ -216,6 +216,7 @@ def boss(i):
         "woodSprite": sprite,
         "radius": BOSS_RADIUS,
         "isBoss": True,
+        "woodHitSfx": "sound/boss_hit",
         "RandomRotation": rotation(25, rng),
         "RandomLevels": [layout(25, 1, rng)],
     }

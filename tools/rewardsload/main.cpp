@@ -195,6 +195,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<rewards::RewardStore> store;
   if (!o.bare.empty()) {
     rewards::RewardStore::Config config;
+    config.LoadLuckyDrawTable(engine::Paths::DataDir() + "/JsonFile/LuckyDrawReward.json");
     store = rewards::RewardStore::Open(o.bare, config, std::max(4, std::min(o.clients, 64)), &error);
     if (!store) {
       std::fprintf(stderr, "rewards-load: %s\n", error.c_str());
