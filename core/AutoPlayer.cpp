@@ -16,6 +16,7 @@
 #include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/ProcessState.h"
+#include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
 #include "engine/UI.h"
@@ -164,6 +165,17 @@ void AutoPlayer::ConsiderThrow() {
   if (frame <= knifeSeen_ + 2) return;  // the last tap is still on its way
   Circle* c = gm->currentCircle.get();
   Knife* k = gm->currentKnife.get();
+  if (options.blindTapSeconds > 0) {
+    double now = Time::time();
+    if (nextBeat_ < 0) nextBeat_ = now + options.blindTapSeconds;
+    if (now < nextBeat_) return;
+    while (nextBeat_ <= now) nextBeat_ += options.blindTapSeconds;
+    if (!c || c->bursting || !k || k->isFire) return;  // nothing to throw on this beat
+    InputScript::TapCenter(Engine::current());
+    knifeSeen_ = int(frame);
+    ++stats.knives;
+    return;
+  }
   if (!c || !c->gameObject()->activeInHierarchy() || c->bursting || !k || k->isFire) {
     waitingSince_ = -1;
     return;
@@ -301,6 +313,49 @@ LevelCheckResult RunLevelCheck(Engine& e, std::ostream& out, int first, int coun
   out << "levelcheck: runs=" << result.runs << " failures=" << result.failures << " lives_lost=" << result.livesLost
       << "\n";
   return result;
+}
+
+void RunDifficultyCurve(Engine& e, std::ostream& csv, int stages, int seeds, double blindTapSeconds) {
+  csv << "stage,seed,bot_seconds,bot_cleared,bot_lives_lost,blind_lives_lost,blind_cleared\n";
+  for (int stage = 1; stage <= stages; ++stage) {
+    for (int seed = 1; seed <= seeds; ++seed) {
+      AutoplayStats runs[2];
+      for (int blind = 0; blind < 2; ++blind) {
+        // The same draws (layout, boss look, apples and items) for both players of a seed.
+        Random::Global().Seed(uint64_t(stage) * 7919u + uint64_t(seed));
+        PropCtrl::s_StartLevel = stage;
+        e.scenes().LoadSceneNow("GameScene");
+        AutoplayOptions opt;
+        opt.stages = 1;
+        opt.maxSimSeconds = 120;
+        opt.blindTapSeconds = blind ? blindTapSeconds : 0;
+        runs[blind] = RunAutoplay(e, opt);
+      }
+      const AutoplayStats& bot = runs[0];
+      const AutoplayStats& tap = runs[1];
+      char line[160];
+      std::snprintf(line, sizeof line, "%d,%d,%.3f,%d,%d,%d,%d\n", stage, seed, bot.simSeconds, bot.stagesCleared > 0,
+                    bot.livesLost, tap.livesLost, tap.stagesCleared > 0);
+      csv << line << std::flush;
+    }
+  }
+  PropCtrl::s_StartLevel = 1;
+}
+
+std::vector<int> RunBlindGames(Engine& e, int seeds, double blindTapSeconds) {
+  std::vector<int> reached;
+  for (int seed = 1; seed <= seeds; ++seed) {
+    Random::Global().Seed(uint64_t(seed) * 104729u);
+    PropCtrl::s_StartLevel = 1;
+    e.scenes().LoadSceneNow("GameScene");
+    AutoplayOptions opt;
+    opt.stages = 1000;
+    opt.maxSimSeconds = 1800;
+    opt.blindTapSeconds = blindTapSeconds;
+    AutoplayStats s = RunAutoplay(e, opt);
+    reached.push_back(1 + s.stagesCleared);
+  }
+  return reached;
 }
 
 }  // namespace core

@@ -31,6 +31,10 @@ struct AutoplayOptions {
   // Every this many stages (0: never) the bot throws into stuck knives until the game is over,
   // so runs see lost lives, the continue offer and its rewarded ad.
   int loseEvery = 0;
+  // Above 0: the bot does not look at all. It taps at a steady beat of this many seconds, as a
+  // player who never aims would (a beat with no knife standing ready is lost), so a run shows
+  // what a stage costs someone who does not aim.
+  double blindTapSeconds = 0;
 };
 
 struct AutoplayStats {
@@ -72,6 +76,7 @@ class AutoPlayer : public engine::Component {
   double waitingSince_ = -1;
   int knifeSeen_ = 0;
   int lostOnStage_ = 0;  // the last stage on which the bot played to lose
+  double nextBeat_ = -1;  // blind taps: when the next beat falls
 };
 
 // Adds the bot to a running engine (the app calls it for --autoplay). The bot starts playing once
@@ -96,5 +101,15 @@ struct LevelCheckResult {
 };
 // `first` and `count` pick a run of normal templates (count -1: to the end).
 LevelCheckResult RunLevelCheck(engine::Engine& e, std::ostream& out, int first = 0, int count = -1);
+
+// The difficulty curve: for each stage 1..`stages`, `seeds` games started at that stage (layout and
+// boss look as a game draws them), once with the aiming bot and once with blind taps every
+// `blindTapSeconds`. Writes CSV to `csv`: one row per stage and seed,
+//   stage,seed,bot_seconds,bot_cleared,bot_lives_lost,blind_lives_lost,blind_cleared
+// where bot_seconds is the game time the bot took from the target's entrance to the next stage.
+void RunDifficultyCurve(engine::Engine& e, std::ostream& csv, int stages, int seeds, double blindTapSeconds = 0.5);
+// Whole games of blind taps from stage 1 (three lives, no continue): the stage each of `seeds`
+// games ended on, as a game of someone who never aims would.
+std::vector<int> RunBlindGames(engine::Engine& e, int seeds, double blindTapSeconds = 0.5);
 
 }  // namespace core

@@ -2,6 +2,7 @@
 // and the level check over every template and layout.
 #include "GameFixture.h"
 
+#include <cstdio>
 #include <regex>
 #include <sstream>
 
@@ -130,3 +131,62 @@ TEST_P(LevelCheck, EveryLayoutOfTheseTemplatesCanBeCleared) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, LevelCheck, ::testing::Range(0, 11));
+
+// Blind taps: the bot keeps a beat and never looks, so on a still target with a knife in front of
+// it every throw is a clash, at the pace of the beat; the aiming bot on the same target never
+// throws at all.
+TEST_F(AutoplayTest, BlindTapsKeepTheirBeatAndHitWhatTheAimingBotAvoids) {
+  LevelVariation front = Layout();
+  front.KnifeAngles = {90};
+  struct Case {
+    const char* name;
+    double beat;  // 0: the aiming bot
+    int livesLost, knives;
+    double minSeconds, maxSeconds;
+  } cases[] = {
+      // Three clashes; each bounced knife fades for a second before the next one stands ready.
+      {"a beat of half a second", 0.5, 3, 3, 3.0, 6.0},
+      {"a beat of two seconds", 2.0, 3, 3, 6.0, 10.0},
+      {"aiming", 0, 0, 0, 14.9, 15.1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != cases) Relaunch();
+    LevelData::SetDefault(Levels(Tpl("W", 5, {}, front)));
+    LoadGame();
+    core::AutoplayOptions o;
+    o.blindTapSeconds = c.beat;
+    o.maxSimSeconds = 15;
+    core::AutoplayStats s = core::RunAutoplay(*eng, o);
+    EXPECT_EQ(s.livesLost, c.livesLost);
+    EXPECT_EQ(s.knives, c.knives);
+    EXPECT_EQ(s.gameOver, c.livesLost == 3);
+    EXPECT_GE(s.simSeconds, c.minSeconds);
+    EXPECT_LE(s.simSeconds, c.maxSeconds);
+  }
+}
+
+TEST_F(AutoplayTest, TheDifficultyCurveHasARowForEveryStageAndSeed) {
+  LevelData::SetDefault(Levels(Tpl("W", 3, Turning(90))));
+  LoadGame();
+  std::ostringstream csv;
+  core::RunDifficultyCurve(*eng, csv, 3, 2);
+  std::istringstream in(csv.str());
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "stage,seed,bot_seconds,bot_cleared,bot_lives_lost,blind_lives_lost,blind_cleared");
+  std::vector<std::pair<int, int>> seen;
+  while (std::getline(in, line)) {
+    int stage, seed, cleared, lost, blindLost, blindCleared;
+    double seconds;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d,%lf,%d,%d,%d,%d", &stage, &seed, &seconds, &cleared, &lost, &blindLost,
+                          &blindCleared),
+              7)
+        << line;
+    seen.push_back({stage, seed});
+    EXPECT_EQ(cleared, 1) << line;  // bare wood turning steadily: the aiming bot always clears
+    EXPECT_GT(seconds, 1.0) << line;
+    EXPECT_LT(seconds, 20.0) << line;
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 1}, {3, 2}}));
+}

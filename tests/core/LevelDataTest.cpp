@@ -2,6 +2,9 @@
 // its authored shape, and how a damaged file is read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <set>
 
 #include "../common/EngineFixture.h"
@@ -104,9 +107,93 @@ TEST(LevelFile, AuthoredDataHasTheShapeTheGameNeeds) {
   EXPECT_GT(knives(45), knives(10));
   EXPECT_EQ(data->circleTemplates[0].RandomRotation.size(), 1u);
   EXPECT_GT(data->circleTemplates[40].RandomRotation.size(), 3u);
-  // A boss entry is harder than the stages around it.
+  // A boss entry has more knives to throw than the stages around it.
   EXPECT_GT(data->circleTemplates[9].totalKnife, data->circleTemplates[8].totalKnife);
-  EXPECT_GT(knives(9), knives(8));
+  EXPECT_GT(data->circleTemplates[9].totalKnife, data->circleTemplates[10].totalKnife);
+}
+
+// What each ten stages bring, read off the authored data: knives in the wood from the second
+// stage, changes of direction from the third, then stops, speed-ups, wobbles and knife walls,
+// each in every stage of its ten.
+TEST(LevelFile, AimingMattersFromTheSecondStageAndEachTenStagesBringSomethingNew) {
+  auto data = LevelData::Default();
+  ASSERT_GE(data->circleTemplates.size(), 55u);
+  const auto& t = data->circleTemplates;
+  auto allLayouts = [&](size_t i, const std::function<bool(const LevelVariation&)>& has) {
+    for (const auto& lv : t[i].RandomLevels)
+      if (!has(lv)) return false;
+    return !t[i].RandomLevels.empty();
+  };
+  auto anyLeg = [&](size_t i, const std::function<bool(const RotationVariation&, const RotationVariation*)>& is) {
+    const auto& legs = t[i].RandomRotation;
+    for (size_t k = 0; k < legs.size(); ++k)
+      if (is(legs[k], k + 1 < legs.size() ? &legs[k + 1] : nullptr)) return true;
+    return false;
+  };
+  auto reverses = [&](size_t i) {
+    float first = 0;
+    for (const auto& leg : t[i].RandomRotation) {
+      if (leg.z == 0) continue;
+      if (first == 0) first = leg.z;
+      else if (leg.z * first < 0) return true;
+    }
+    return false;
+  };
+  auto stop = [](const RotationVariation& l, const RotationVariation*) { return l.z == 0 && l.time > 0.2f; };
+  // A speed-up: a leg a third faster than the slowest plain leg of its target (plain legs differ by
+  // a fifth at the most; wobbles and stops are not plain legs).
+  auto speedUp = [&](size_t i) {
+    float slowest = 1e9f, fastest = 0;
+    for (const auto& l : t[i].RandomRotation) {
+      if (l.z == 0 || l.time < 0.45f) continue;
+      slowest = std::min(slowest, std::fabs(l.z) / l.time);
+      fastest = std::max(fastest, std::fabs(l.z) / l.time);
+    }
+    return fastest > 1.3f * slowest;
+  };
+  auto wobble = [](const RotationVariation& l, const RotationVariation* next) {
+    return next && l.time < 0.45f && next->time < 0.45f && l.z != 0 && next->z == -l.z;
+  };
+  auto wall = [](const LevelVariation& lv) {
+    std::vector<float> a;
+    for (float x : lv.KnifeAngles) a.push_back(std::fmod(std::fmod(x, 360.f) + 360.f, 360.f));
+    std::sort(a.begin(), a.end());
+    for (size_t k = 0, n = a.size(); k < n; ++k) a.push_back(a[k] + 360);  // a wall across 0
+    for (size_t k = 0; k + 2 < a.size(); ++k)
+      if (a[k + 2] - a[k] <= 23) return true;
+    return false;
+  };
+  // Stage 1: bare wood turning one way.
+  EXPECT_TRUE(allLayouts(0, [](const LevelVariation& lv) { return lv.KnifeAngles.empty(); }));
+  EXPECT_FALSE(reverses(0));
+  // From stage 2 every layout has knives in the wood; from stage 3 every target turns back.
+  for (size_t i = 1; i < 55; ++i) {
+    EXPECT_TRUE(allLayouts(i, [](const LevelVariation& lv) { return !lv.KnifeAngles.empty(); })) << t[i].name;
+    if (i >= 2) {
+      EXPECT_TRUE(reverses(i)) << t[i].name;
+    }
+  }
+  // Each element: absent before its first stage, in every template of its ten stages.
+  struct Element {
+    const char* name;
+    int first;
+    std::function<bool(size_t)> in;
+  } elements[] = {
+      {"stop", 11, [&](size_t i) { return anyLeg(i, stop); }},
+      {"speed-up", 21, speedUp},
+      {"wobble", 31, [&](size_t i) { return anyLeg(i, wobble); }},
+      {"knife wall", 41, [&](size_t i) { return allLayouts(i, wall); }},
+  };
+  for (size_t i = 0; i < 50; ++i) {
+    const int stage = int(i) + 1;
+    for (const Element& e : elements) {
+      if (stage < e.first) {
+        EXPECT_FALSE(e.in(i)) << e.name << " already in " << t[i].name;
+      } else if (stage < e.first + 10) {
+        EXPECT_TRUE(e.in(i)) << e.name << " missing from " << t[i].name;
+      }
+    }
+  }
 }
 
 TEST(LevelFile, DamagedRecordsAreSkippedAndReported) {

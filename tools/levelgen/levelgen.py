@@ -7,9 +7,25 @@ has a knife count, turning legs (time, angle, a sampled easing curve) and 19 lay
 sits on the target: knives, apples, items), laid out as the reward types expect:
 0 first-clear, 1-6 and 13-18 ordinary, 7-9 near the cap, 10-12 capped.
 
-The difficulty rises along the stages: the first stages turn slowly one way, later ones change
-direction, speed up, stop, and carry more knives; the entries that boss stages play (every fifth)
-are harder than their neighbours. Run it again after changing a rule; the output is deterministic.
+The difficulty rises along the stages, and aiming matters from the second one. Each ten stages
+bring one new element of turning or layout:
+
+    stage  1      a slow, steady turn on bare wood
+    stage  2      knives already in the wood: a blind throw can hit one
+    stage  3      changes of direction
+    stages 4-10   the two mixed, a little faster each stage
+    stage  11     stops: the target holds still for a moment
+    stage  21     speed-ups: a short, fast sweep
+    stage  31     wobbles: quick swings back and forth
+    stage  41     knife walls: a tight row of stuck knives to throw around
+    stages 51-55  everything (the stages past 50 cycle through these)
+
+The newest element is in every stage of its ten; older ones keep turning up by chance. The knife
+count grows from 5 to 9, and a boss stage (every fifth) has one knife more to throw than its
+neighbours. Every template and layout must stay winnable: `levelcheck` lets the bot
+play each one, and `levelcheck --curve` measures the bot's times and a blind tapper's losses
+(tools/levelcheck/curve.py draws them; docs/difficulty.png is the picture).
+Run it again after changing a rule; the output is deterministic.
 
     python3 tools/levelgen/levelgen.py            # writes data/levels/levels.json
     python3 tools/levelgen/levelgen.py --check    # fails if the committed file is out of date
@@ -70,45 +86,71 @@ def leg(time, z, kind="linear"):
     return {"time": round(time, 3), "z": round(z, 1), "curve": curve(kind)}
 
 
+# The stage each element first appears on.
+DIRECTION_CHANGES = 3
+STOPS = 11
+SPEED_UPS = 21
+WOBBLES = 31
+KNIFE_WALLS = 41
+
+
 def difficulty(stage):
-    """0 at stage 1, about 1 at stage 50; boss entries get a bump."""
-    d = min(1.0, (stage - 1) / 49.0)
-    if stage % 5 == 0:
-        d = min(1.15, d + 0.15)
-    return d
+    """0 at stage 1, 1 from stage 50 on."""
+    return min(1.0, (stage - 1) / 49.0)
+
+
+def newest(stage, start):
+    """True in the ten stages an element is new in (and in the stages past 50, which use all)."""
+    return start <= stage < start + 10 or stage > 50
 
 
 def rotation(stage, rng):
     d = difficulty(stage)
-    boss = stage % 5 == 0
-    base = 75 + 115 * d  # degrees per second of a plain leg
+    base = 100 + 70 * d  # degrees per second of a plain leg
     sign = -1 if stage % 2 else 1
-    if stage <= 2:
-        return [leg(360 / base, sign * 360)]
-    if stage <= 4:
-        # Gentle: one way round, a slower and a faster stretch.
-        return [leg(2.0, sign * base * 2.0, "inout"), leg(1.5, sign * base * 1.3 * 1.5, "inout")]
+    if stage < DIRECTION_CHANGES:
+        # One way round, steadily: the first stage to learn the throw, the second to learn the
+        # knives already in the wood.
+        speed = 90 if stage == 1 else 100
+        return [leg(360 / speed, sign * 360)]
+    if stage < 6:
+        # Gentle changes of direction: a long sweep one way, a shorter one back.
+        return [leg(2.0, sign * base * 1.2 * 2.0, "inout"), leg(1.0, -sign * base * 1.0, "inout")]
     legs = []
-    n = 2 + min(4, int(d * 5)) + (1 if boss else 0)
+    n = 3 + min(3, int(d * 4))
     direction = sign
+    specials = []
+    # The newest element shows in every stage of its ten; the older ones by chance.
+    for start, name in ((STOPS, "stop"), (SPEED_UPS, "speedup"), (WOBBLES, "wobble")):
+        if stage >= start and (newest(stage, start) or rng.random() < 0.45):
+            specials.append(name)
+    slots = rng.sample(range(n), min(n, len(specials)))
     for k in range(n):
-        r = rng.random()
-        change_dir = d > 0.15 and r < 0.25 + 0.35 * d
-        if change_dir:
+        # Changes of direction: often while they are new, then a little more as stages go on.
+        if k > 0 and rng.random() < (0.55 if stage < DIRECTION_CHANGES + 10 else 0.3 + 0.3 * d):
             direction = -direction
-        if d > 0.3 and rng.random() < 0.25 * d:
-            # A stop: the target holds still for a moment.
-            legs.append(leg(rng.uniform(0.25, 0.6), 0))
-        t = rng.uniform(0.9, 2.2) * (1.1 - 0.3 * d)
-        speed = base * rng.uniform(0.8, 1.25)
-        if d > 0.2 and rng.random() < 0.3 + 0.3 * d:
-            # A speed-up: a short, fast sweep with a strong ease at both ends.
-            speed *= 1.35 + 0.35 * d
-            t *= 0.7
+        special = specials[slots.index(k)] if k in slots else None
+        if special == "stop":
+            legs.append(leg(rng.uniform(0.3, 0.6), 0))
+        elif special == "wobble":
+            # A quick swing back and forth before the leg goes on.
+            w = rng.uniform(30, 50)
+            t = rng.uniform(0.28, 0.4)
+            legs.append(leg(t, -direction * w, "inout"))
+            legs.append(leg(t, direction * w, "inout"))
+        t = rng.uniform(1.2, 2.0) * (1.1 - 0.3 * d)
+        speed = base * rng.uniform(0.9, 1.1)
+        if special == "speedup":
+            speed *= 1.5 + 0.3 * d
+            t *= 0.65
             kind = "inoutstrong"
         else:
             kind = rng.choice(["linear", "inout", "in", "out"] if d > 0.25 else ["linear", "inout"])
         legs.append(leg(t, direction * speed * t, kind))
+    # Make sure the turning really changes direction somewhere (stops do not count).
+    moving = [l for l in legs if l["z"] != 0]
+    if all(l["z"] * moving[0]["z"] > 0 for l in moving):
+        moving[-1]["z"] = -moving[-1]["z"]
     return legs
 
 
@@ -128,19 +170,23 @@ def spaced_angles(rng, count, taken, min_gap, tries=400):
 def layout(stage, index, rng):
     d = difficulty(stage)
     boss = stage % 5 == 0
-    # Knives already stuck in the target.
-    if stage <= 2:
+    # Knives already stuck in the target: none on the first stage, at least one from the second.
+    if stage == 1:
         knives = 0
-    elif stage <= 6:
-        knives = rng.choice([0, 1, 1])
+    elif stage == 2:
+        knives = 3
+    elif stage <= 10:
+        knives = 4
     else:
-        lo = 1 + int(d * 2)
-        hi = 2 + int(d * 2.5)
-        knives = rng.randint(lo, hi)
-    if boss:
-        knives += 1
-    knives = min(knives, 5)
-    knife_angles = spaced_angles(rng, knives, [], 360 / (knives + 2) if knives else 0)
+        knives = 4 + (1 if rng.random() < d else 0)
+    wall = []
+    if stage >= KNIFE_WALLS and (newest(stage, KNIFE_WALLS) or rng.random() < 0.5):
+        # A wall: three knives so close that no knife passes between them. It takes the place
+        # of two of the single knives, which keep clear of it.
+        start = rng.uniform(0, 360)
+        wall = [round((start + 11 * k) % 360, 1) for k in range(3)]
+        knives = max(0, knives - 2)
+    knife_angles = wall + spaced_angles(rng, knives, wall, 360 / (knives + 2) if knives else 0)
     # Apples: the first-clear layout carries the most, since each apple is a money piece there.
     if index == 0:
         apples, apple_p = 3, 1.0
@@ -157,7 +203,7 @@ def layout(stage, index, rng):
         "freezePosibility": 0.0, "FreezeAngles": [],
         "hpPosibility": 0.0, "HPAngle": [],
     }
-    if stage >= 3:
+    if stage >= 4:
         # Items come in slowly: a bomb or a freeze first, the rarer shake and extra life later.
         kinds = []
         if rng.random() < 0.35 + 0.2 * d:

@@ -342,12 +342,19 @@ int Fuzz(const Args& a) {
       close(fd);
       continue;
     }
-    const std::string method = methods[rng() % 4];
+    std::string method = methods[rng() % 4];
     std::string path = paths[rng() % paths.size()];
     std::string body = bodies[rng() % bodies.size()];
     if (rng() % 4 != 0) body = Mutate(body, rng);
     rewards::RewardClient::Headers h;
-    const int how = int(rng() % 5);
+    int how = int(rng() % 5);
+    if (rng() % 20 == 0) {
+      // Now and then a sound event among them: the ledger must hold exactly these.
+      method = "POST";
+      path = "/v1/events";
+      body = json{{"seq", 1000000 + i}, {"event", 1 + int(rng() % 7)}}.dump();
+      how = 0;
+    }
     if (how == 0 || how == 1) h = player.SignedHeaders(method, path, body, rewards::RewardClient::NowMs());
     if (how == 1) h[3].second[rng() % 64] ^= 1;                      // one bit of the signature off
     if (how == 2) h = {{"X-Brivo-User", Mutate(player.userId(), rng)}, {"X-Brivo-Time", Mutate("1", rng)},
