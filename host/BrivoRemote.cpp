@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/Engine.h"
 #include "engine/Hmac.h"
@@ -38,6 +39,11 @@ BrivoRemote::BrivoRemote(engine::Engine& e, std::string baseUrl, std::function<b
   const std::string path = e.saveDir() + "/brivo-client.sqlite3";
   db_ = engine::SqlDb::Open(path, "cash-reward client");
   if (!db_) return;
+  // It holds the account's secret: for this user only (SQLite gives its journal files the same).
+  std::error_code ec;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::replace, ec);
+  if (ec) engine::Log::warn("cash-reward client: cannot make its database private:", ec.message());
   const bool schema =
       db_->Exec("PRAGMA journal_mode=WAL") && db_->Exec("PRAGMA synchronous=FULL") &&
       db_->Exec("CREATE TABLE IF NOT EXISTS account(id INTEGER PRIMARY KEY CHECK(id = 1), user_id TEXT NOT NULL, "

@@ -1,8 +1,4 @@
 #pragma once
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 // A headless engine for one test: fixed 60 Hz step, no pixels, a fresh save directory.
 #include <gtest/gtest.h>
 
@@ -15,6 +11,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "tests/common/Loopback.h"
 
 namespace testutil {
 
@@ -33,20 +30,7 @@ inline bool StepUntilWall(engine::Engine& e, const std::function<bool()>& pred, 
 
 // A port on 127.0.0.1 free right now (0 if none could be had), for a test that needs the same
 // port over two launches.
-inline int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
-}
+using loopback::FreePort;
 
 inline std::string FreshDir(const std::string& tag) {
   auto base = std::filesystem::temp_directory_path() /

@@ -5,12 +5,14 @@
 // player would see on screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ads/AdCtrl.h"
@@ -31,6 +33,7 @@
 #include "engine/Time.h"
 #include "engine/UI.h"
 #include "home/MainMenu.h"
+#include "promo/CrossPromotionSdk.h"
 #include "home/NewBieUI.h"
 #include "host/MaxSdkHost.h"
 #include "host/RegisterAll.h"
@@ -121,6 +124,19 @@ class AppTest : public ::testing::Test {
   static bool Visible(const std::string& name) { return Active(name) != nullptr; }
   static bool Shown(const engine::ObjRef& r) { return r.get() && r.get()->activeInHierarchy(); }
   bool WaitFor(const std::function<bool()>& pred, double seconds) { return eng->RunUntil(pred, seconds); }
+  // Frames at wall-clock pace, for what runs on real time: the promo server's transfers and the
+  // cross-promotion host's list answer.
+  bool WaitWall(const std::function<bool()>& pred, double seconds) {
+    return testutil::StepUntilWall(*eng, pred, seconds, std::chrono::milliseconds(2));
+  }
+  // The cross-promotion client has its list and every entry's material in the cache.
+  static bool AllDownloaded() {
+    auto* sdk = CrossPromotionSdk::InstanceIfMade();
+    if (!sdk || !sdk->infosLoaded() || sdk->infos().empty()) return false;
+    for (auto& i : sdk->infos())
+      if (!i->isDownLoadFinish) return false;
+    return true;
+  }
   // Waits until the object is on screen, and a moment more: a player taps what has been drawn.
   bool WaitVisible(const std::string& name, double seconds = 3) {
     if (!WaitFor([&] { return Visible(name); }, seconds)) return false;

@@ -39,17 +39,6 @@ class PromotionRun : public AppTest {
     Launch("money");
   }
   bool promotionAtLaunch_ = false;
-  // Frames at wall-clock pace: the promo server and the host's list answer run on real time.
-  bool WaitWall(const std::function<bool()>& pred, double seconds) {
-    return testutil::StepUntilWall(*eng, pred, seconds, std::chrono::milliseconds(2));
-  }
-  bool AllDownloaded() {
-    auto* sdk = CrossPromotionSdk::InstanceIfMade();
-    if (!sdk || !sdk->infosLoaded() || sdk->infos().empty()) return false;
-    for (auto& i : sdk->infos())
-      if (!i->isDownLoadFinish) return false;
-    return true;
-  }
   // The player has played far enough for the widget to be offered, and comes back home.
   void BackHome() {
     PropCtrl::s_MaxLevelLife = 6;

@@ -16,6 +16,7 @@
 #include "engine/FileUtil.h"
 #include "host/PromoCdnServer.h"
 #include "tests/common/EngineFixture.h"
+#include "tests/common/Loopback.h"
 
 namespace {
 
@@ -24,32 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// A plain blocking client socket (reads give up after `timeoutMs`).
-int Connect(int port, int timeoutMs = 3000) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(uint16_t(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool SendAll(int fd, const std::string& s) {
-  for (size_t at = 0; at < s.size();) {
-    ssize_t w = ::send(fd, s.data() + at, s.size() - at, MSG_NOSIGNAL);
-    if (w <= 0) return false;
-    at += size_t(w);
-  }
-  return true;
-}
+using loopback::Connect;
+using loopback::SendAll;
 
 // Everything until the server closes (or the read times out: then `closed` is false).
 std::string ReadAll(int fd, bool* closed = nullptr) {

@@ -1,8 +1,5 @@
 // The home menu and the game-over panel with the cross-promotion widget on show, for the layout
 // check: the widget has a place of its own on both, at every shape.
-#include <chrono>
-#include <thread>
-
 #include "engine/SceneManager.h"
 #include "promo/CrossPromotionSdk.h"
 #include "promo/CrossPromotionWidget.h"
@@ -15,36 +12,18 @@ using layouttest::ScreenRun;
 
 namespace {
 
-// Frames on the wall clock: the host's material server and list answer are real.
-bool WaitWall(ScreenRun& r, const std::function<bool()>& pred, double seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!pred() && std::chrono::steady_clock::now() < end) {
-    r.eng->Step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
-}
-
-bool AllDownloaded() {
-  auto* sdk = CrossPromotionSdk::InstanceIfMade();
-  if (!sdk || !sdk->infosLoaded() || sdk->infos().empty()) return false;
-  for (auto& i : sdk->infos())
-    if (!i->isDownLoadFinish) return false;
-  return true;
-}
-
 // Past the welcome, with the client's material in the cache and the player far enough in the
 // game (six stages) for the widget to be offered.
 void WithPromotion(ScreenRun& r) {
   r.PastTheWelcome();
   if (::testing::Test::HasFatalFailure()) return;
   CrossPromotionSdk::Instance();
-  ASSERT_TRUE(WaitWall(r, AllDownloaded, 15));
+  ASSERT_TRUE(r.WaitWall([] { return ScreenRun::AllDownloaded(); }, 15));
   PropCtrl::s_MaxLevelLife = 6;
 }
 
 void WidgetShown(ScreenRun& r) {
-  ASSERT_TRUE(WaitWall(r, [&] { return r.Visible("m_Icon"); }, 5)) << "the widget did not show";
+  ASSERT_TRUE(r.WaitWall([&] { return r.Visible("m_Icon"); }, 5)) << "the widget did not show";
   r.eng->RunSeconds(0.5);
 }
 

@@ -42,6 +42,8 @@ class ScreenRun : public e2e::AppTest {
   using e2e::AppTest::Visible;
   using e2e::AppTest::WaitFor;
   using e2e::AppTest::WaitVisible;
+  using e2e::AppTest::WaitWall;
+  using e2e::AppTest::AllDownloaded;
 };
 
 struct Screen {

@@ -97,11 +97,7 @@ TEST_F(CrossPromotionTest, OneDownloadMarksEveryEntryOfItsUrlAndVideosComeAsFile
 TEST_F(CrossPromotionTest, AnAdAskedForBeforeTheListArrivesIsDeliveredOnArrival) {
   // The material is in the cache already (an earlier launch), so the list makes it ready at once.
   const std::string url = cdn() + "knife_master.png";
-  bool cached = false;
-  FileDownloadTask::Create(url, FileDownloadTask::GetCacheFilePath(url), nullptr,
-                           [&](const std::string& error, bool) { cached = error.empty(); })
-      ->StartDownload();
-  ASSERT_TRUE(Pump([&] { return cached; }));
+  ASSERT_TRUE(CacheMaterial(url));
   eng->settings().Set("crosspromo.latency_seconds", "0.05");
   eng->settings().Set("crosspromo.list_text", List({Entry("first", "{cdn}/promo/knife_master.png")}));
   auto* sdk = CrossPromotionSdk::Instance();

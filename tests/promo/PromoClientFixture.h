@@ -50,6 +50,15 @@ class PromoClientTest : public testutil::EngineTest {
   bool Pump(const std::function<bool()>& pred, double seconds = 10) {
     return testutil::StepUntilWall(*eng, pred, seconds, std::chrono::microseconds(300));
   }
+  // The material of `url` downloaded into the cache, as an earlier launch would have left it.
+  bool CacheMaterial(const std::string& url) {
+    bool cached = false;
+    auto task = FileDownloadTask::Create(url, FileDownloadTask::GetCacheFilePath(url), nullptr,
+                                         [&](const std::string& error, bool) { cached = error.empty(); });
+    if (!task) return false;
+    task->StartDownload();
+    return Pump([&] { return cached; });
+  }
   bool AllDownloaded() {
     auto* sdk = CrossPromotionSdk::InstanceIfMade();
     if (!sdk || !sdk->infosLoaded()) return false;

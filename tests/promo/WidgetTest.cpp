@@ -79,11 +79,7 @@ TEST_F(WidgetTest, ALateDeliveryAfterHidingIsDropped) {
 // once, however often the list comes; one the game hid meanwhile stays hidden.
 TEST_F(WidgetTest, AWidgetAskedBeforeTheListArrivesShowsTheAdOnArrivalAndCountsItOnce) {
   const std::string url = cdn() + "knife_master.png";
-  bool cached = false;
-  FileDownloadTask::Create(url, FileDownloadTask::GetCacheFilePath(url), nullptr,
-                           [&](const std::string& error, bool) { cached = error.empty(); })
-      ->StartDownload();
-  ASSERT_TRUE(Pump([&] { return cached; }));
+  ASSERT_TRUE(CacheMaterial(url));
   eng->settings().Set("crosspromo.available", "true");
   eng->settings().Set("crosspromo.latency_seconds", "0.1");
   eng->settings().Set("crosspromo.list_text", List({Entry("p", "{cdn}/promo/knife_master.png")}));

@@ -101,7 +101,9 @@ TEST_F(ClientModeTest, RegistersOnceKeepsItsAccountAndNeverLogsTheSecret) {
   StartLibrary();
   EXPECT_EQ(Bridge::GetBrivoUserId(), user);
   EXPECT_EQ(Players(), 1);
-  // Kept in the save folder, beside the preference store.
+  // Kept in the save folder, beside the preference store, readable by this user only.
+  const auto perms = std::filesystem::status(saveDir + "/brivo-client.sqlite3").permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all), std::filesystem::perms::none);
   auto db = engine::SqlDb::Open(saveDir + "/brivo-client.sqlite3", "test");
   engine::SqlStmt s(db.get(), "SELECT user_id, secret FROM account");
   ASSERT_TRUE(s.Row());

@@ -32,58 +32,23 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/Loopback.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
-}
-
-int Connect(int port, int timeoutMs) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(uint16_t(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool SendAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-    if (w <= 0) return false;
-    p += w;
-    n -= size_t(w);
-  }
-  return true;
-}
+using loopback::Connect;
+using loopback::FreePort;
+using loopback::SendAll;
 
 // Bytes of body read from a whole GET, or -1.
 long long GetBody(int port, const std::string& path, int timeoutMs) {
   int fd = Connect(port, timeoutMs);
   if (fd < 0) return -1;
   std::string req = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  if (!SendAll(fd, req.data(), req.size())) {
+  if (!SendAll(fd, req)) {
     ::close(fd);
     return -1;
   }
@@ -187,9 +152,9 @@ int main(int argc, char** argv) {
       int fd = Connect(port, 2000);
       if (fd < 0) continue;
       const std::string start = "GET /promo/knife_master.png HTTP/1.1\r\n";
-      bool ok = SendAll(fd, start.data(), start.size());
+      bool ok = SendAll(fd, start);
       while (ok && !stop && linesSent < headerLines) {
-        ok = SendAll(fd, line.data(), line.size());
+        ok = SendAll(fd, line);
         if (ok) ++linesSent;
       }
       ::close(fd);
