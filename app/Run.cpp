@@ -7,6 +7,7 @@
 #include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/Platform.h"
 #include "engine/Render.h"
 #include "engine/SceneManager.h"
 #include "engine/Settings.h"
@@ -40,7 +41,8 @@ int Run(const Options& opt) {
     cfg.paceToRealTime = opt.realtime;
   } else {
     cfg.backend = engine::Backend::Window;
-    cfg.paceToRealTime = true;
+    // In the browser the display's frames pace the loop.
+    cfg.paceToRealTime = !engine::platform::FramesFromDisplay();
     cfg.audio = true;
   }
   cfg.width = opt.width;
@@ -69,8 +71,29 @@ int Run(const Options& opt) {
 }
 
 namespace {
+// A run's state. It lives on the heap and belongs to the frame loop: in the browser the loop goes
+// on after RunEngine has returned to the page (engine/Platform.h).
+struct RunState {
+  Options opt;
+  engine::EngineConfig cfg;
+  SessionRecorder* recorder = nullptr;
+  std::unique_ptr<engine::Engine> eng;
+  long long frameLimit = -1;
+  long long frames = 0;
+  bool quit = false;
+  std::chrono::steady_clock::time_point wall0;
+  int rc = 0;
+};
+
+int FinishRun(RunState& st);
+
 int RunEngine(const engine::EngineConfig& cfg, const Options& opt, SessionRecorder* recorder) {
-  engine::Engine eng(cfg);
+  auto st = std::make_shared<RunState>();
+  st->opt = opt;
+  st->cfg = cfg;
+  st->recorder = recorder;
+  st->eng = std::make_unique<engine::Engine>(cfg);
+  engine::Engine& eng = *st->eng;
   if (!opt.mode.empty()) eng.settings().Set("channel.mode", opt.mode);
   if (recorder) {
     // Before anything else runs: the services and scenes must see the session's clock from the start.
@@ -97,31 +120,39 @@ int RunEngine(const engine::EngineConfig& cfg, const Options& opt, SessionRecord
   app::StartRun(eng, opt);
 
   // Headless runs without a limit stop after ten simulated seconds (or when the bot is done).
-  long long frameLimit = opt.frames;
+  st->frameLimit = opt.frames;
   if (opt.seconds >= 0) {
     long long byTime = (long long)(opt.seconds / cfg.fixedDt + 0.5);
-    frameLimit = frameLimit < 0 ? byTime : std::min(frameLimit, byTime);
+    st->frameLimit = st->frameLimit < 0 ? byTime : std::min(st->frameLimit, byTime);
   }
-  if (frameLimit < 0 && opt.headless && !opt.autoplay) frameLimit = 600;
+  if (st->frameLimit < 0 && opt.headless && !opt.autoplay) st->frameLimit = 600;
 
-  auto wall0 = std::chrono::steady_clock::now();
-  long long frames = 0;
-  bool quit = false;
-  while (frameLimit < 0 || frames < frameLimit) {
-    bool running = eng.Step();
-    ++frames;
-    if (!running) {
-      quit = true;
-      break;
-    }
-    if (app::RunFinished(eng)) break;
-  }
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  st->wall0 = std::chrono::steady_clock::now();
+  engine::platform::RunLoop(
+      [st] {
+        if (st->frameLimit >= 0 && st->frames >= st->frameLimit) return false;
+        bool running = st->eng->Step();
+        ++st->frames;
+        if (!running) {
+          st->quit = true;
+          return false;
+        }
+        return !app::RunFinished(*st->eng);
+      },
+      cfg.fixedDt, [st] { st->rc = FinishRun(*st); });
+  return st->rc;
+}
+
+int FinishRun(RunState& st) {
+  engine::Engine& eng = *st.eng;
+  const Options& opt = st.opt;
+  long long frames = st.frames;
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - st.wall0).count();
 
   bool ok = true;
-  if (recorder) {
+  if (st.recorder) {
     std::string err;
-    if (!recorder->Finish(eng, frames, &err)) {
+    if (!st.recorder->Finish(eng, frames, &err)) {
       std::fprintf(stderr, "knife: %s\n", err.c_str());
       ok = false;
     } else if (opt.headless) {
@@ -136,7 +167,7 @@ int RunEngine(const engine::EngineConfig& cfg, const Options& opt, SessionRecord
     }
   }
   if (opt.headless) {
-    std::printf("run: frames=%lld sim_s=%.3f quit=%d\n", frames, eng.time().unscaledTime() + cfg.fixedDt, quit ? 1 : 0);
+    std::printf("run: frames=%lld sim_s=%.3f quit=%d\n", frames, eng.time().unscaledTime() + st.cfg.fixedDt, st.quit ? 1 : 0);
   }
   app::ReportRun(eng, wall);
   std::fflush(stdout);

@@ -3,10 +3,12 @@
 // turning steadily with 15 knives thrown into it, apples and all four items on the rim, and a knife
 // thrown into a free gap twice a turn (so one is often in flight). The knife that sticks there is
 // taken out again, with its crack, so the stage stays as busy as this for as long as it is timed.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Circle.h"
 #include "core/GameManager.h"
@@ -26,6 +28,14 @@
 #include "services/GameMain.h"
 
 namespace gamebench {
+
+// The p-th fraction (0..1) of a sample of frame times.
+inline double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = size_t(p * double(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
 
 inline float Wrap180(float deg) {
   float d = std::fmod(deg + 180.f, 360.f);

@@ -97,7 +97,8 @@ void BM_EngineFrame(benchmark::State& state) {
   state.counters["budget_ratio"] = benchmark::Counter(1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["objects"] = double(eng.world().objectCount());
 }
-BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+// Wall time: on a busy machine CPU time leaves out the waits for a core, and the ratio read high.
+BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 

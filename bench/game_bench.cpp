@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GameStage.h"
+#include "engine/Render.h"
 
 namespace {
 
@@ -39,6 +40,37 @@ BENCHMARK(BM_BusyStageFrame)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->MinTime(2.0)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+// Overdraw of the same stage: every frame drawn off-screen, counting the screens' worth of pixels
+// a frame covers (the clear is one; the goal is 2.5 or fewer). Wall time of a drawn frame beside.
+void BM_BusyStageDrawnScreens(benchmark::State& state) {
+  gamebench::BusyStage stage;
+  std::string why;
+  if (!stage.Build(engine::Backend::Offscreen, &why)) {
+    state.SkipWithError(("busy stage: " + why).c_str());
+    return;
+  }
+  double screens = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    stage.eng->Step();
+    stage.Drive();
+    screens += stage.eng->renderer().lastStats().screens;
+    ++frames;
+  }
+  if (!stage.Healthy()) {
+    state.SkipWithError("the stage did not stay busy (a knife bounced or the game ended)");
+    return;
+  }
+  state.counters["screens_per_frame"] = frames ? screens / frames : 0;
+  state.counters["screens_goal"] = 2.5;
+}
+BENCHMARK(BM_BusyStageDrawnScreens)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(300)
     ->Repetitions(5)
     ->DisplayAggregatesOnly(true);
 

@@ -20,13 +20,6 @@
 
 namespace {
 
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = size_t(p * double(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
-
 std::string g_rendererName;
 
 void BM_BusyStageWindowFrame(benchmark::State& state) {
@@ -49,20 +42,24 @@ void BM_BusyStageWindowFrame(benchmark::State& state) {
   }
   std::vector<double> ms;
   ms.reserve(size_t(state.max_iterations));
+  double screens = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     stage.eng->Step();
     stage.Drive();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    screens += stage.eng->renderer().lastStats().screens;
   }
   if (!stage.Healthy()) {
     state.SkipWithError("the stage did not stay busy (a knife bounced or the game ended)");
     return;
   }
-  state.counters["median_ms"] = Percentile(ms, 0.5);
-  state.counters["p99_ms"] = Percentile(ms, 0.99);
-  state.counters["max_ms"] = Percentile(ms, 1.0);
-  state.counters["fps"] = ms.empty() ? 0 : 1000.0 / Percentile(ms, 0.5);
+  state.counters["median_ms"] = gamebench::Percentile(ms, 0.5);
+  state.counters["p99_ms"] = gamebench::Percentile(ms, 0.99);
+  state.counters["max_ms"] = gamebench::Percentile(ms, 1.0);
+  state.counters["fps"] = ms.empty() ? 0 : 1000.0 / gamebench::Percentile(ms, 0.5);
+  // Screens' worth of pixels drawn a frame (the clear is one); the goal is 2.5 or fewer.
+  state.counters["screens_per_frame"] = ms.empty() ? 0 : screens / double(ms.size());
 }
 BENCHMARK(BM_BusyStageWindowFrame)
     ->Unit(benchmark::kMillisecond)

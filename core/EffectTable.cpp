@@ -84,7 +84,8 @@ void WoodSplat::Burst(const std::string& spriteName, float scale, float angleDeg
     GameObject* piece = GameObject::Create("piece" + std::to_string(k), gameObject());
     piece->transform().SetLocalScale({scale, scale});
     piece->transform().SetLocalRotation(angleDeg);
-    auto* sr = piece->AddComponent<SpriteRenderer>(Assets::LoadSprite(base + std::to_string(k)));
+    // Each piece's picture is the whole target's size, mostly clear: only its visible part is kept.
+    auto* sr = piece->AddComponent<SpriteRenderer>(Assets::LoadSpriteTrimmed(base + std::to_string(k)));
     sr->SetSortingLayerName("Effect");
     auto* rb = piece->AddComponent<Rigidbody2D>(RigidbodyType2D::Dynamic);
     rb->SetGravityScale(2.5f);
@@ -158,10 +159,11 @@ ObjectTemplate Crack(int level, float targetRadius) {
   return [level, targetRadius](GameObject* parent) {
     // The crack art covers the whole target; the decal's own point is on the rim (where the hit
     // was), so the picture hangs from there with its middle on the target's middle.
-    auto tex = Assets::LoadTexture("wood/crack_" + std::to_string(level));
-    float h = float(tex->height());
+    const std::string art = "wood/crack_" + std::to_string(level);
+    float h = float(Assets::LoadTexture(art)->height());  // its header only
     float pivotY = 0.5f + targetRadius * 100.f / (h > 0 ? h : 400.f);
-    auto sprite = Sprite::Create(tex, Rect{0, 0, float(tex->width()), h}, {0.5f, pivotY});
+    // Cut to the crack's own lines: the rest of the picture is clear.
+    auto sprite = Assets::LoadSpriteTrimmed(art, {0.5f, pivotY});
     GameObject* o = GameObject::Create("crack" + std::to_string(level), parent);
     auto* sr = o->AddComponent<SpriteRenderer>(sprite);
     sr->SetSortingLayerName("Target");

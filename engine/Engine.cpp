@@ -33,10 +33,17 @@ double WallSeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string MakeTempSaveDir() {
+// `made` tells whether the folder is this run's own (the shared fallback is never removed).
+std::string MakeTempSaveDir(bool* made) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "knife-save-XXXXXX").string();
-  if (char* d = mkdtemp(tmpl.data())) return d;
+  *made = mkdtemp(tmpl.data()) != nullptr;
+  if (*made) return tmpl;
   return (std::filesystem::temp_directory_path() / "knife-save").string();
+}
+
+bool KeepScratchFromEnv() {
+  const char* v = std::getenv("KNIFE_KEEP_SCRATCH");
+  return v && *v && std::string(v) != "0";
 }
 }  // namespace
 
@@ -59,7 +66,10 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), time_(cfg_.fixedDt) {
   ResetProcessState();
   previous_ = g_current;
   g_current = this;
-  saveDir_ = cfg_.saveDir.empty() ? MakeTempSaveDir() : cfg_.saveDir;
+  bool made = false;
+  saveDir_ = cfg_.saveDir.empty() ? MakeTempSaveDir(&made) : cfg_.saveDir;
+  scratchSave_ = made && !cfg_.keepScratchSave && !KeepScratchFromEnv();
+  ownerPid_ = ::getpid();
   Paths::MakeDirs(saveDir_);
   startWall_ = lastWall_ = WallSeconds();
   settings_ = cfg_.pinnedSettings ? std::make_unique<Settings>(cfg_.pinnedValues, cfg_.pinnedEnv)
@@ -102,6 +112,12 @@ Engine::~Engine() {
   world_.reset();
   prefs_.reset();
   g_current = previous_;
+  // Every file in it is closed now (the store, the ledgers of the host classes, the logs).
+  if (scratchSave_ && ::getpid() == ownerPid_) {
+    std::error_code ec;
+    std::filesystem::remove_all(saveDir_, ec);
+    if (ec) Log::warn("could not remove the scratch save folder " + saveDir_ + ": " + ec.message());
+  }
 }
 
 bool Engine::Step() {

@@ -45,6 +45,9 @@ struct EngineConfig {
   bool audio = false;             // open the audio device (off when headless)
   bool renderEveryFrame = true;   // off: an off-screen run draws only when a screenshot is taken
   std::string saveDir;            // preference store and saved files; empty = a fresh temp dir
+  // A fresh temp dir (no saveDir) is removed when the engine ends, unless this is set or the
+  // environment has KNIFE_KEEP_SCRATCH=1 (to look at what a run left behind).
+  bool keepScratchSave = false;
   bool memoryStore = false;       // the preference store lives in memory only (simulations)
   std::string settingsFile;       // extra settings layered over data/settings.json
   uint64_t seed = 0;              // 0 = seeded from the clock
@@ -102,6 +105,8 @@ class Engine {
  private:
   EngineConfig cfg_;
   std::string saveDir_;
+  bool scratchSave_ = false;  // saveDir_ is a temp dir of this engine's own, removed at the end
+  long ownerPid_ = 0;         // ... by the process that made it (not by a forked child)
   TimeService time_;
   std::unique_ptr<Settings> settings_;
   std::unique_ptr<Random> random_;

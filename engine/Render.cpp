@@ -304,6 +304,8 @@ void Renderer::HandleEvent(const void* p) {
 void Renderer::DrawFrame() {
   if (!sdl_) return;
   stats_ = {};
+  SetDrawBounds(width_, height_);
+  TakeDrawnPixels();
   Camera* cam = mainCamera();
   Color bg = cam ? cam->backgroundColor : Color::Black();
   auto b = [](float v) { return Uint8(Mathf::Clamp01(v) * 255.f + 0.5f); };
@@ -329,6 +331,8 @@ void Renderer::DrawFrame() {
     for (const SortItem& it : sortList_) stats_.quads += it.d->Draw(ctx);
   }
   UI::RenderCanvases(engine_, sdl_, width_, height_);
+  const double screen = double(std::max(1, width_)) * double(std::max(1, height_));
+  stats_.screens = 1.0 + TakeDrawnPixels() / screen;
 }
 
 void Renderer::HoldFrames(int frames) {

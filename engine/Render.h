@@ -111,6 +111,8 @@ class Renderer {
   struct Stats {
     int drawables = 0;  // candidates this frame
     int quads = 0;      // quads drawn
+    // Screens' worth of pixels drawn: the clear, then every picture's area on the target.
+    double screens = 0;
   };
   const Stats& lastStats() const { return stats_; }
 

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Texture.h"
 
 namespace engine {
 
@@ -56,6 +57,9 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
   engine_.world().DestroySceneObjects();
   active_ = name;
   if (build) build();
+  // The old scene's art goes now, all but what the new one took over from the cache (a scene
+  // loaded again keeps its pictures, decoded once).
+  Assets::ReleaseUnused();
   auto listeners = listeners_;
   for (auto& [id, fn] : listeners) fn(name);
   return true;

@@ -28,6 +28,12 @@ struct Color32 {
   bool operator==(const Color32&) const = default;
 };
 
+struct Sprite;
+class Texture;
+namespace Assets {
+std::shared_ptr<Sprite> LoadSpriteTrimmed(const std::string& name, Vec2 pivot);
+}
+
 // How a texture's pixels are laid out. Pictures are kept as RGBA32 in memory whatever the file
 // had; `RGB24` marks a picture whose file carried no alpha (a JPEG, an RGB PNG), so code that packs
 // opaque pictures can tell them apart. `Alpha8` (one byte a pixel) and `RGBA4444` (two bytes a
@@ -48,6 +54,10 @@ class Texture {
   static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface, std::string name = {});
   // Loads an image file (PNG, ...). Returns null and logs when the file cannot be read.
   static std::shared_ptr<Texture> LoadFile(const std::string& path);
+  // A PNG file whose size (and whether it is opaque) is read from its header now and whose pixels
+  // are decoded when something first needs them (a draw, a pixel read or write). Null and a log
+  // line when the file is no PNG; a file that breaks later decodes to magenta, logged.
+  static std::shared_ptr<Texture> LoadFileOnUse(const std::string& path);
   // Decodes an image file held in memory (PNG, JPEG, ...). Null and a log line when it is not one.
   static std::shared_ptr<Texture> LoadFromMemory(const void* data, size_t size, std::string name = {});
   // The shared magenta stand-in for missing art (isPlaceholder() is true).
@@ -68,8 +78,13 @@ class Texture {
   void FreePixels();
   // A new texture with the same size, format and pixels (readable or not), no GPU copy yet.
   std::shared_ptr<Texture> Copy() const;
-  // Bytes the pixels take in memory (CPU copy or raw plane).
+  // Bytes the pixels take in memory (CPU copy or raw plane); 0 for pixels not decoded yet.
   size_t memoryBytes() const;
+  // False for a picture loaded on use whose pixels have not been needed yet.
+  bool decoded() const { return lazyPath_.empty(); }
+  // Every texture alive in the process, and the bytes their pixels take (what the art costs).
+  static size_t LiveCount();
+  static size_t LiveBytes();
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -79,7 +94,10 @@ class Texture {
   bool isPlaceholder() const { return placeholder_; }
 
   // CPU copy, RGBA32 (bytes R,G,B,A in memory), rows top to bottom as SDL stores them.
-  SDL_Surface* surface() const { return surface_; }
+  SDL_Surface* surface() const {
+    DecodeNow();
+    return surface_;
+  }
 
   // Pixel access (x right, y up from the bottom-left). Out-of-range reads give Clear, writes are
   // ignored, and so are writes to the shared placeholder. Writes show on screen after Apply().
@@ -109,9 +127,21 @@ class Texture {
   bool filterLinear() const { return linear_; }
 
  private:
-  Texture() = default;
+  Texture();
   void ReleaseGpu();
-  SDL_Surface* surface_ = nullptr;
+  // Decodes a picture loaded on use, once (pixels are state the const readers may fill in).
+  void DecodeNow() const {
+    if (!lazyPath_.empty()) DecodeFile();
+  }
+  void DecodeFile() const;
+  mutable SDL_Surface* surface_ = nullptr;
+  mutable std::string lazyPath_;  // the file still to decode
+  // A part of the file to keep (bottom-left origin), for a cut picture; w 0 keeps all of it.
+  struct Crop {
+    int fullW = 0, fullH = 0, x = 0, y = 0, w = 0, h = 0;
+  };
+  Crop lazyCrop_;
+  friend std::shared_ptr<Sprite> Assets::LoadSpriteTrimmed(const std::string&, Vec2);
   SDL_Texture* gpu_ = nullptr;
   SDL_Renderer* gpuOwner_ = nullptr;
   int width_ = 0, height_ = 0;
@@ -156,12 +186,22 @@ class SpriteSwappable {
 namespace Assets {
 std::shared_ptr<Texture> LoadTexture(const std::string& name);
 std::shared_ptr<Sprite> LoadSprite(const std::string& name);
+// The picture cut down to its visible pixels (alpha above 0), for art that is mostly clear (the
+// target's burst pieces and cracks): only the cut is kept. `pivot` is a point of the whole picture
+// (0..1 of its size); the sprite puts the same picture point there, so it lands where the whole
+// picture would. Missing art gives the placeholder, as LoadSprite does.
+std::shared_ptr<Sprite> LoadSpriteTrimmed(const std::string& name, Vec2 pivot = {0.5f, 0.5f});
 // Frames "name_0", "name_1", ... until one is missing (at least one entry, maybe a placeholder).
 std::vector<std::shared_ptr<Sprite>> LoadSpriteFrames(const std::string& baseName);
 // True if the art exists (without logging).
 bool Exists(const std::string& name);
 // Forgets every cached entry (tests; art replaced on disk).
 void ClearCache();
+// Forgets the entries nothing outside the cache holds any more (a scene change calls it once the
+// old scene is gone, so the art of scenes no longer shown is freed); returns how many went.
+size_t ReleaseUnused();
+// Pictures the cache holds now.
+size_t CachedCount();
 }  // namespace Assets
 
 // Draws a texture region on the renderer's current target.
@@ -173,5 +213,10 @@ void ClearCache();
 // Does nothing (no log) for a fully transparent tint or an empty destination.
 void DrawTexture(SDL_Renderer* r, Texture& tex, const Rect& srcPx, const SDL_FRect& dstPx,
                  float angleDeg, SDL_FPoint center, Color tint, bool flipX, bool flipY, bool additive = false);
+
+// Pixels DrawTexture has covered (each quad's area within the target's bounds) since the last
+// take: what the renderer's frame statistics count as overdraw.
+void SetDrawBounds(int width, int height);
+double TakeDrawnPixels();
 
 }  // namespace engine

@@ -1,62 +1,19 @@
 #include "engine/Web.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
-#include <thread>
-#include <unordered_map>
 
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
+#include "engine/WebShared.h"
 
 namespace engine {
 
-struct WebRequest::Shared {
-  // Setup: the main thread's until Send, the background thread's afterwards.
-  std::string url, method = "GET";
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-  bool hasBody = false;
-  double timeoutSeconds = 0;
-  std::string downloadPath;
-  bool allowFile = false;
-  bool sent = false;
-
-  std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-  std::atomic<bool> abort{false};
-  std::atomic<int64_t> dlNow{0}, dlTotal{0}, ulNow{0}, ulTotal{0};
-
-  // Results: written by the background thread, then published through `done`.
-  long code = 0;
-  std::string statusText, statusLine;
-  bool networkError = false, timedOut = false, aborted = false;
-  std::string error;
-  std::string respBody;
-  std::vector<std::pair<std::string, std::string>> respHeaders;
-
-  // Background thread only.
-  CURL* easy = nullptr;
-  curl_slist* headerList = nullptr;
-  File out;
-  std::string tmpPath;
-  int64_t dlWritten = 0;
-  char errbuf[CURL_ERROR_SIZE] = {};
-};
-
 namespace {
-
 const std::string kEmpty;
+}  // namespace
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) Log::error("Web: curl_global_init failed");
-  });
-}
+namespace webtransport {
 
 std::string Trim(std::string s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
@@ -72,238 +29,61 @@ bool IEquals(const std::string& a, const std::string& b) {
   return true;
 }
 
-}  // namespace
-
-// One background thread drives every transfer through a curl multi handle, so requests share
-// connections and no thread is made per request.
-class WebService {
- public:
-  static WebService& Instance() {
-    static WebService service;
-    return service;
+void TakeHeaderLine(WebRequest::Shared& s, const std::string& rawLine) {
+  std::string line = Trim(rawLine);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new status line (after a redirect or a 100 Continue): earlier headers are stale.
+    s.statusLine = line;
+    s.respHeaders.clear();
+    size_t sp1 = line.find(' ');
+    size_t sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
+    s.statusText = sp2 == std::string::npos ? std::string() : line.substr(sp2 + 1);
+  } else if (size_t colon = line.find(':'); colon != std::string::npos) {
+    s.respHeaders.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
   }
+}
 
-  void Submit(std::shared_ptr<WebRequest::Shared> s) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      incoming_.push_back(std::move(s));
-    }
-    Wake();
+void Finish(WebRequest::Shared& s, Outcome o) {
+  bool fileOk = true;
+  if (s.out.isOpen()) {
+    s.out.Close();
+    if (o.answered) fileOk = FileUtil::Move(s.tmpPath, s.downloadPath);
+    if (!o.answered || !fileOk) FileUtil::Delete(s.tmpPath);
+  } else if (!s.tmpPath.empty() && !o.answered) {
+    FileUtil::Delete(s.tmpPath);
   }
-
-  void Wake() {
-    if (multi_) curl_multi_wakeup(multi_);
-  }
-
- private:
-  WebService() {
-    GlobalInit();
-    multi_ = curl_multi_init();
-    if (!multi_) {
-      Log::error("Web: curl_multi_init failed; every request will fail");
-      return;
-    }
-    thread_ = std::thread([this] { Loop(); });
-  }
-
-  ~WebService() {
-    stop_.store(true);
-    Wake();
-    if (thread_.joinable()) thread_.join();
-    if (multi_) curl_multi_cleanup(multi_);
-  }
-
-  void Loop() {
-    while (!stop_.load()) {
-      std::vector<std::shared_ptr<WebRequest::Shared>> fresh;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        fresh.swap(incoming_);
-      }
-      for (auto& s : fresh) Begin(std::move(s));
-
-      std::vector<CURL*> aborted;
-      for (auto& [easy, s] : active_)
-        if (s->abort.load()) aborted.push_back(easy);
-      for (CURL* e : aborted) Finish(e, CURLE_ABORTED_BY_CALLBACK);
-
-      int running = 0;
-      curl_multi_perform(multi_, &running);
-      int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
-        if (msg->msg == CURLMSG_DONE) Finish(msg->easy_handle, msg->data.result);
-
-      curl_multi_poll(multi_, nullptr, 0, active_.empty() ? 1000 : 100, nullptr);
-    }
-    // Shutting down: whatever still runs ends as aborted, so no waiter hangs.
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (auto& s : incoming_) FailEarly(*s, "Request aborted", true);
-      incoming_.clear();
-    }
-    std::vector<CURL*> rest;
-    for (auto& [easy, s] : active_) rest.push_back(easy);
-    for (CURL* e : rest) Finish(e, CURLE_ABORTED_BY_CALLBACK);
-  }
-
-  static size_t OnBody(char* data, size_t size, size_t n, void* user) {
-    auto* s = static_cast<WebRequest::Shared*>(user);
-    size_t bytes = size * n;
-    if (s->out.isOpen()) {
-      if (!s->out.WriteAt(s->dlWritten, data, bytes)) return 0;  // curl reports a write error
-      s->dlWritten += int64_t(bytes);
-    } else {
-      s->respBody.append(data, bytes);
-    }
-    return bytes;
-  }
-
-  static size_t OnHeader(char* data, size_t size, size_t n, void* user) {
-    auto* s = static_cast<WebRequest::Shared*>(user);
-    size_t bytes = size * n;
-    std::string line = Trim(std::string(data, bytes));
-    if (line.rfind("HTTP/", 0) == 0) {
-      // A new status line (after a redirect or a 100 Continue): earlier headers are stale.
-      s->statusLine = line;
-      s->respHeaders.clear();
-      size_t sp1 = line.find(' ');
-      size_t sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
-      s->statusText = sp2 == std::string::npos ? std::string() : line.substr(sp2 + 1);
-    } else if (size_t colon = line.find(':'); colon != std::string::npos) {
-      s->respHeaders.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
-    }
-    return bytes;
-  }
-
-  static int OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
-    auto* s = static_cast<WebRequest::Shared*>(user);
-    s->dlTotal.store(dlTotal, std::memory_order_relaxed);
-    s->dlNow.store(dlNow, std::memory_order_relaxed);
-    s->ulTotal.store(ulTotal, std::memory_order_relaxed);
-    s->ulNow.store(ulNow, std::memory_order_relaxed);
-    return s->abort.load(std::memory_order_relaxed) ? 1 : 0;
-  }
-
-  void FailEarly(WebRequest::Shared& s, const std::string& error, bool aborted) {
+  if (o.answered && !fileOk) {
     s.networkError = true;
-    s.aborted = aborted;
-    s.error = error;
-    s.done->store(true, std::memory_order_release);
-  }
-
-  void Begin(std::shared_ptr<WebRequest::Shared> s) {
-    if (s->abort.load()) return FailEarly(*s, "Request aborted", true);
-    if (!s->downloadPath.empty()) {
-      s->tmpPath = s->downloadPath + ".part";
-      if (!s->out.Open(s->tmpPath, File::Mode::Truncate))
-        return FailEarly(*s, "Cannot write the download file " + s->downloadPath, false);
-    }
-    CURL* e = curl_easy_init();
-    if (!e) return FailEarly(*s, "Cannot create a transfer", false);
-    s->easy = e;
-    curl_easy_setopt(e, CURLOPT_URL, s->url.c_str());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s->errbuf);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, s->allowFile ? "http,https,file" : "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, s.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, s.get());
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, s.get());
-    if (s->timeoutSeconds > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(s->timeoutSeconds * 1000.0 + 0.5));
-
-    std::string method = s->method;
-    std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (method == "POST") {
-      curl_easy_setopt(e, CURLOPT_POST, 1L);
-    } else if (method == "HEAD") {
-      curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    } else if (method != "GET") {
-      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
-    }
-    if (s->hasBody || method == "POST") {
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(s->body.size()));
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, s->body.data());
-      if (method == "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "GET");
-    }
-    // No "Expect: 100-continue" round trip before larger bodies.
-    s->headerList = curl_slist_append(s->headerList, "Expect:");
-    for (auto& [k, v] : s->headers) s->headerList = curl_slist_append(s->headerList, (k + ": " + v).c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, s->headerList);
-
-    if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
-      Cleanup(*s);
-      return FailEarly(*s, "Cannot start the transfer", false);
-    }
-    active_[e] = std::move(s);
-  }
-
-  void Cleanup(WebRequest::Shared& s) {
-    if (s.easy) {
-      curl_multi_remove_handle(multi_, s.easy);
-      curl_easy_cleanup(s.easy);
-      s.easy = nullptr;
-    }
-    if (s.headerList) curl_slist_free_all(s.headerList);
-    s.headerList = nullptr;
-  }
-
-  void Finish(CURL* e, CURLcode result) {
-    auto it = active_.find(e);
-    if (it == active_.end()) return;
-    std::shared_ptr<WebRequest::Shared> s = std::move(it->second);
-    active_.erase(it);
-    long code = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
-    if (s->abort.load()) result = CURLE_ABORTED_BY_CALLBACK;
-    Cleanup(*s);
-    bool fileOk = true;
-    if (s->out.isOpen()) {
-      s->out.Close();
-      if (result == CURLE_OK) fileOk = FileUtil::Move(s->tmpPath, s->downloadPath);
-      if (result != CURLE_OK || !fileOk) FileUtil::Delete(s->tmpPath);
-    }
-    if (result == CURLE_OK && !fileOk) {
-      s->networkError = true;
-      s->error = "Cannot write the download file " + s->downloadPath;
-    } else if (result == CURLE_OK) {
-      s->code = code;
-      if (code >= 400) s->error = s->statusLine.empty() ? "HTTP " + std::to_string(code) : s->statusLine;
+    s.error = "Cannot write the download file " + s.downloadPath;
+  } else if (o.answered) {
+    s.code = o.code;
+    if (o.code >= 400) s.error = s.statusLine.empty() ? "HTTP " + std::to_string(o.code) : s.statusLine;
+  } else {
+    s.networkError = true;
+    s.code = 0;
+    if (o.timedOut) {
+      s.timedOut = true;
+      s.error = "Request timeout";
+    } else if (o.aborted) {
+      s.aborted = true;
+      s.error = "Request aborted";
     } else {
-      s->networkError = true;
-      s->code = 0;
-      if (result == CURLE_OPERATION_TIMEDOUT) {
-        s->timedOut = true;
-        s->error = "Request timeout";
-      } else if (result == CURLE_ABORTED_BY_CALLBACK) {
-        s->aborted = true;
-        s->error = "Request aborted";
-      } else {
-        s->error = s->errbuf[0] ? Trim(s->errbuf) : std::string(curl_easy_strerror(result));
-      }
+      s.error = o.error.empty() ? "Request failed" : std::move(o.error);
     }
-    s->done->store(true, std::memory_order_release);
   }
+  s.done->store(true, std::memory_order_release);
+}
 
-  CURLM* multi_ = nullptr;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<std::shared_ptr<WebRequest::Shared>> incoming_;
-  std::unordered_map<CURL*, std::shared_ptr<WebRequest::Shared>> active_;
-  std::atomic<bool> stop_{false};
-};
+}  // namespace webtransport
+
+using webtransport::IEquals;
 
 WebRequest::WebRequest() : s_(std::make_shared<Shared>()), done_(s_->done) {}
 
 WebRequest::~WebRequest() {
   if (s_->sent && !isDone()) {
     s_->abort.store(true);
-    WebService::Instance().Wake();
+    webtransport::Wake();
   }
 }
 
@@ -394,13 +174,13 @@ void WebRequest::Send() {
     s_->done->store(true, std::memory_order_release);
     return;
   }
-  WebService::Instance().Submit(s_);
+  webtransport::Submit(s_);
 }
 
 void WebRequest::Abort() {
   if (!s_->sent || isDone()) return;
   s_->abort.store(true);
-  WebService::Instance().Wake();
+  webtransport::Wake();
 }
 
 const std::string& WebRequest::url() const { return s_->url; }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/Log.h"
+#include "engine/Platform.h"
 
 namespace engine {
 
@@ -24,6 +25,11 @@ std::shared_ptr<Worker> Worker::Run(std::function<void()> job) {
   std::shared_ptr<Worker> w(new Worker());
   auto flag = w->done_;
   auto shared = std::make_shared<std::function<void()>>(std::move(job));
+  if (!platform::HasThreads()) {
+    // The browser build has one thread: the job runs now, and is done when Run returns.
+    RunGuarded(*shared, *flag);
+    return w;
+  }
   try {
     w->thread_ = std::thread([shared, flag]() { RunGuarded(*shared, *flag); });
   } catch (const std::system_error& e) {

@@ -3,12 +3,14 @@
 // answers; answers still waiting when the host goes away are dropped.
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/HostBridge.h"
+#include "engine/Platform.h"
 
 namespace host {
 
@@ -34,6 +36,12 @@ class DelayedSender {
       return;
     }
     std::lock_guard lock(mutex_);
+    if (!engine::platform::HasThreads()) {
+      // One thread only (the browser): a timer between frames; dropping its token cancels it.
+      timers_.push_back(engine::platform::CallLater(
+          seconds, [this, object, method, payload] { bridge_.SendMessage(object, method, payload); }));
+      return;
+    }
     threads_.emplace_back([this, object, method, payload, seconds] {
       std::unique_lock lk(mutex_);
       if (cv_.wait_for(lk, std::chrono::duration<double>(seconds), [this] { return stopping_; })) return;
@@ -48,6 +56,7 @@ class DelayedSender {
   std::condition_variable cv_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
+  std::vector<std::shared_ptr<void>> timers_;
 };
 
 }  // namespace host

@@ -81,8 +81,17 @@ std::shared_ptr<Sprite> GlowSprite() {
 
 std::shared_ptr<Sprite> GreySprite(const std::shared_ptr<Sprite>& s) {
   if (!s || !s->texture) return s;
-  static std::map<const Texture*, Cached> cache;
-  Cached& c = cache[s->texture.get()];
+  // Keyed by the picture while it lives: the art cache lets go of a scene's pictures when the scene
+  // goes, and a later picture may be made at a freed one's address.
+  struct Grey {
+    std::weak_ptr<Texture> source;
+    Cached made;
+  };
+  static std::map<const Texture*, Grey> cache;
+  for (auto it = cache.begin(); it != cache.end();) it = it->second.source.expired() ? cache.erase(it) : std::next(it);
+  Grey& g = cache[s->texture.get()];
+  if (g.source.expired()) g = Grey{s->texture, {}};
+  Cached& c = g.made;
   return Once(c, [&] {
     Texture& src = *s->texture;
     auto tex = Texture::Create(src.width(), src.height());

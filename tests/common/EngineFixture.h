@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "engine/Engine.h"
@@ -28,15 +31,31 @@ inline bool StepUntilWall(engine::Engine& e, const std::function<bool()>& pred, 
   return pred();
 }
 
+// The folders FreshDir made, removed when the test program ends (KNIFE_KEEP_SCRATCH=1 keeps them
+// to look at). Tests that restart an engine on the same folder keep using it until then.
+struct FreshDirs {
+  std::vector<std::filesystem::path> made;
+  pid_t owner = ::getpid();  // a forked child that exits leaves its parent's folders alone
+  ~FreshDirs() {
+    if (::getpid() != owner) return;
+    const char* keep = std::getenv("KNIFE_KEEP_SCRATCH");
+    if (keep && *keep && std::string(keep) != "0") return;
+    std::error_code ec;
+    for (auto& d : made) std::filesystem::remove_all(d, ec);
+  }
+};
+
 // A port on 127.0.0.1 free right now (0 if none could be had), for a test that needs the same
 // port over two launches.
 using loopback::FreePort;
 
 inline std::string FreshDir(const std::string& tag) {
+  static FreshDirs dirs;
   auto base = std::filesystem::temp_directory_path() /
               ("knife-test-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
   std::filesystem::remove_all(base);
   std::filesystem::create_directories(base);
+  dirs.made.push_back(base);
   return base.string();
 }
 

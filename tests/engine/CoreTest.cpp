@@ -1,10 +1,13 @@
 // Scene objects, callbacks, routines and tweens on a real headless engine.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Prefs.h"
 #include "engine/ProcessState.h"
 #include "engine/Routine.h"
 #include "engine/SceneManager.h"
@@ -413,3 +416,40 @@ TEST(EngineAfterEngine, EachEngineStartsWithTheRegisteredResetsRun) {
 }
 
 }  // namespace
+
+// A run given no save folder works in a temp folder of its own; it used to stay behind after
+// every run (hundreds after a test suite). One given a folder, or asked to keep its own, leaves
+// it where it is.
+TEST(ScratchSaveTest, OwnTempFolderGoesWithTheEngineUnlessKept) {
+  struct Case {
+    const char* name;
+    bool giveFolder, keep, keepEnv, removed;
+  };
+  const Case cases[] = {
+      {"own temp folder", false, false, false, true},
+      {"own temp folder, kept by the config", false, true, false, false},
+      {"own temp folder, kept by KNIFE_KEEP_SCRATCH", false, false, true, false},
+      {"folder given by the caller", true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.keepEnv) ::setenv("KNIFE_KEEP_SCRATCH", "1", 1);
+    EngineConfig cfg;
+    cfg.seed = 3;
+    cfg.keepScratchSave = c.keep;
+    if (c.giveFolder) cfg.saveDir = testutil::FreshDir("given");
+    std::string dir;
+    {
+      Engine eng(cfg);
+      dir = eng.saveDir();
+      PlayerPrefs::SetInt("scratch_probe", 7);
+      PlayerPrefs::Save();
+      eng.RunFrames(2);
+      ASSERT_TRUE(std::filesystem::exists(dir + "/prefs.sqlite3"));
+    }
+    ::unsetenv("KNIFE_KEEP_SCRATCH");
+    EXPECT_EQ(!std::filesystem::exists(dir), c.removed) << dir;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+}

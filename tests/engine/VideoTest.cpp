@@ -1,12 +1,17 @@
 // Video decoding with FFmpeg and the player component: frame times, looping, sound, bad files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/Audio.h"
 #include "engine/AudioClip.h"
 #include "engine/FileUtil.h"
+#include "engine/Log.h"
 #include "engine/Texture.h"
 #include "engine/Video.h"
+#include "engine/VideoLibrary.h"
 #include "tests/common/EngineFixture.h"
+#include "tests/common/RunAlone.h"
 
 namespace {
 
@@ -122,6 +127,50 @@ TEST_F(VideoPlayerTest, ShowsFramesOnTheClipsClockLoopsAndPlaysItsSound) {
   eng->Step();
   EXPECT_FALSE(q->isPlaying());
   EXPECT_FALSE(q->texture());
+}
+
+bool FfmpegMapped() { return testutil::LibraryMapped("libavformat") || testutil::LibraryMapped("libavcodec"); }
+
+// FFmpeg's libraries cost a run that shows no video about 50 ms of start and 17 MiB: they are
+// opened when a video first plays, and when they cannot be, the player stays stopped.
+TEST(VideoLibraryTest, OpenedWhenAVideoFirstPlaysAndMissingOnesLeaveThePlayerStopped) {
+  if (!std::getenv("KNIFE_VIDEO_ALONE")) {
+    const std::string empty = testutil::FreshDir("no-ffmpeg");
+    struct Case {
+      const char* name;
+      std::vector<std::string> env;
+    };
+    for (const Case& c : {Case{"the system's libraries", {"KNIFE_VIDEO_ALONE=1"}},
+                          Case{"no libraries where they are looked for",
+                               {"KNIFE_VIDEO_ALONE=1", "KNIFE_FFMPEG_LIB_DIR=" + empty}}}) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(testutil::RunAlone("VideoLibraryTest.*", c.env), 0);
+    }
+    return;
+  }
+  const bool available = !std::getenv("KNIFE_FFMPEG_LIB_DIR");
+  ASSERT_FALSE(FfmpegMapped()) << "linked in, not opened on demand";
+  engine::EngineConfig cfg;
+  cfg.seed = 5;
+  engine::Engine eng(cfg);
+  engine::Log::SetCapture(true);
+  auto* p = engine::GameObject::Create("video")->AddComponent<engine::VideoPlayer>();
+  p->url = kClip;
+  eng.RunFrames(30);
+  engine::VideoDecoder unused;  // made and dropped without opening anything
+  EXPECT_FALSE(FfmpegMapped()) << "nothing has played yet";
+  EXPECT_FALSE(engine::video::Loaded());
+  p->Play();
+  eng.RunFrames(10);
+  const std::string log = engine::Log::TakeCaptured();
+  engine::Log::SetCapture(false);
+  EXPECT_EQ(FfmpegMapped(), available);
+  EXPECT_EQ(engine::video::Loaded(), available);
+  EXPECT_EQ(p->isPlaying(), available);
+  EXPECT_EQ(p->texture() != nullptr, available);
+  EXPECT_EQ(p->framesShown() > 0, available);
+  EXPECT_EQ(log.find("cannot be loaded") != std::string::npos, !available) << log;
+  EXPECT_TRUE(engine::VideoDecoder::DecodeAudio(kClip).empty() != available);
 }
 
 }  // namespace

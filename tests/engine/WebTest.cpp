@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "engine/Routine.h"
 #include "engine/Web.h"
 #include "tests/common/EngineFixture.h"
+#include "tests/common/RunAlone.h"
 #include "tests/common/TestHttpServer.h"
 
 using engine::WebRequest;
@@ -181,6 +183,32 @@ TEST_F(WebTest, UnreachableHostAndEmptyUrlFailWithText) {
   EXPECT_FALSE(refused->error().empty());
   EXPECT_TRUE(empty->isDone());
   EXPECT_TRUE(empty->isNetworkError());
+}
+
+// libcurl and the libraries it brings are opened by the first request, not at start.
+TEST(WebLibraryTest, OpenedByTheFirstRequest) {
+  if (!std::getenv("KNIFE_WEB_ALONE")) {
+    EXPECT_EQ(testutil::RunAlone("WebLibraryTest.*", {"KNIFE_WEB_ALONE=1"}), 0);
+    return;
+  }
+  ASSERT_FALSE(testutil::LibraryMapped("libcurl")) << "linked in, not opened on demand";
+  testutil::TestHttpServer server;
+  ASSERT_TRUE(server.ok());
+  HttpRoute r;
+  r.body = "hello";
+  server.SetRoute("/a", r);
+  engine::EngineConfig cfg;
+  cfg.seed = 3;
+  engine::Engine eng(cfg);
+  eng.RunFrames(10);
+  EXPECT_FALSE(testutil::LibraryMapped("libcurl")) << "nothing was fetched yet";
+  auto req = WebRequest::Get(server.url("/a"));
+  req->Send();
+  PollUntilDone(req);
+  EXPECT_TRUE(req->succeeded()) << req->error();
+  EXPECT_EQ(req->text(), "hello");
+  EXPECT_TRUE(testutil::LibraryMapped("libcurl"));
+  server.Stop();
 }
 
 TEST_F(WebTest, LoadReadsPlainPathsAndFileUrlsButGetRefusesFiles) {

@@ -49,7 +49,8 @@ ONE_UNIT = {
                ("Input", "Render"), ("Input", "UI"), ("Object", "Routine"), ("Object", "Tween"),
                ("Render", "Sprite"), ("Render", "UI"),
                ("UI", "UIInternal"),  # the UI's internal header
-               ("Engine", "World"), ("Engine", "SessionDigest")},
+               ("Engine", "World"), ("Engine", "SessionDigest"),
+               ("Web", "WebShared")},  # a web request and the state it shares with its transport
     # The cash-reward client and its host bridge: the bridge starts the client once the host library
     # is up, and the client calls the bridge.
     "cashout": {("BrivoSDK", "CompanySDKInterfacesBrivo")},
