@@ -2,10 +2,13 @@
 // A headless engine for one test: fixed 60 Hz step, no pixels, a fresh save directory.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include <unistd.h>
 
@@ -14,6 +17,19 @@
 #include "tests/common/Loopback.h"
 
 namespace testutil {
+
+// Steps the engine at wall-clock pace, napping `nap` between frames, until `pred` holds or
+// `seconds` of real time have passed: for what runs on real time beside the frames (a local
+// server, worker threads). Returns whether `pred` holds.
+inline bool StepUntilWall(engine::Engine& e, const std::function<bool()>& pred, double seconds,
+                          std::chrono::microseconds nap) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!pred() && std::chrono::steady_clock::now() < end) {
+    e.Step();
+    std::this_thread::sleep_for(nap);
+  }
+  return pred();
+}
 
 // The folders FreshDir made, removed when the test program ends (KNIFE_KEEP_SCRATCH=1 keeps them
 // to look at). Tests that restart an engine on the same folder keep using it until then.

@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/HostBridge.h"
 
 namespace testutil {
@@ -62,6 +64,20 @@ inline JournalRead ReadJournal(const std::string& path) {
     else if (in >> answer) r.told.push_back({event, answer});
   }
   return r;
+}
+
+// Each ledger row is one launch, in launch order: a kill can cost the launch it cut, never add or
+// reorder a row. `each` checks more of every row.
+template <class Row>
+void ExpectRowsInLaunchOrder(const std::vector<Row>& rows, const std::vector<int>& launched,
+                             const std::function<void(const Row&)>& each = {}) {
+  size_t li = 0;
+  for (const Row& row : rows) {
+    while (li < launched.size() && launched[li] != row.event) ++li;
+    ASSERT_LT(li, launched.size()) << "ledger row " << row.seq << " matches no launch";
+    ++li;
+    if (each) each(row);
+  }
 }
 
 // Write end of the pipe through which a forked crash-test child says it is up (see ChildReady).

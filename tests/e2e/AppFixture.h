@@ -127,12 +127,7 @@ class AppTest : public ::testing::Test {
   // Frames at wall-clock pace, for what runs on real time: the promo server's transfers and the
   // cross-promotion host's list answer.
   bool WaitWall(const std::function<bool()>& pred, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!pred() && std::chrono::steady_clock::now() < end) {
-      eng->Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return pred();
+    return testutil::StepUntilWall(*eng, pred, seconds, std::chrono::milliseconds(2));
   }
   // The cross-promotion client has its list and every entry's material in the cache.
   static bool AllDownloaded() {

@@ -96,12 +96,7 @@ TEST(PayoutCrash, KilledWhilePayingOutNoCreditIsLostOrPaidTwice) {
   auto rows = service.Credits();
 
   // Each ledger row is one launch, in launch order; a kill can cost at most the launch it cut.
-  size_t li = 0;
-  for (const auto& row : rows) {
-    while (li < launched.size() && launched[li] != row.event) ++li;
-    ASSERT_LT(li, launched.size()) << "ledger row " << row.seq << " matches no launch";
-    ++li;
-  }
+  ASSERT_NO_FATAL_FAILURE(testutil::ExpectRowsInLaunchOrder(rows, launched));
   EXPECT_LE(launched.size() - rows.size(), size_t(kKills));
   for (const auto& row : rows) EXPECT_EQ(row.status, "answered") << "row " << row.seq << " was never settled";
 

@@ -48,12 +48,7 @@ class PromoClientTest : public testutil::EngineTest {
     return nlohmann::json{{"advs", entries}}.dump();
   }
   bool Pump(const std::function<bool()>& pred, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!pred() && std::chrono::steady_clock::now() < end) {
-      eng->Step();
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-    return pred();
+    return testutil::StepUntilWall(*eng, pred, seconds, std::chrono::microseconds(300));
   }
   // The material of `url` downloaded into the cache, as an earlier launch would have left it.
   bool CacheMaterial(const std::string& url) {

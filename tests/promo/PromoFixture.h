@@ -50,12 +50,7 @@ class PromoServerTest : public testutil::EngineTest {
     return server->base() + "/promo/" + name;
   }
   bool Pump(const std::function<bool()>& pred, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!pred() && std::chrono::steady_clock::now() < end) {
-      eng->Step();
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-    return pred();
+    return testutil::StepUntilWall(*eng, pred, seconds, std::chrono::microseconds(300));
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) eng->Step();

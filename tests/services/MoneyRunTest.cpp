@@ -276,13 +276,9 @@ TEST(MoneyRunCrash, KilledWhileStagesPayOutTheLedgerKeepsEveryConfirmedCredit) {
   host::RegisterAll(e);
   auto& service = host::BrivoHost::Current()->service();
   auto rows = service.Credits();
-  size_t li = 0;
-  for (const auto& row : rows) {
-    while (li < launched.size() && launched[li] != row.event) ++li;
-    ASSERT_LT(li, launched.size()) << "ledger row " << row.seq << " matches no launch";
-    ++li;
-    EXPECT_NE(row.status, "pending");
-  }
+  using Row = host::BrivoService::CreditRow;
+  ASSERT_NO_FATAL_FAILURE(testutil::ExpectRowsInLaunchOrder<Row>(
+      rows, launched, [](const Row& row) { EXPECT_NE(row.status, "pending") << "ledger row " << row.seq; }));
   EXPECT_LE(launched.size() - rows.size(), size_t(kKills));
   size_t ri = 0;
   for (const auto& [event, answer] : told) {
