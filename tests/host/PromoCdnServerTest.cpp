@@ -243,11 +243,12 @@ TEST_F(CdnServerTest, BodiesStreamWholeAndInPieces) {
   // Cut: half of what was announced, then the connection closes.
   server->SetBehaviour({.cutBody = true});
   EXPECT_EQ(BodyOf(Get(server->port(), "/promo/big.mp4")).size(), big.size() / 2);
-  // Paced: 40 KB at 100 KB/s take about 0.4 s.
+  // Paced: 40 KB at 100 KB/s go out in 10 KB pieces, the last one due 0.3 s after the first,
+  // so the whole takes no less than that (a little slack for the clock's millisecond steps).
   server->SetBehaviour({.bytesPerSecond = 100 * 1024});
   auto t0 = Clock::now();
   EXPECT_EQ(BodyOf(Get(server->port(), "/blob/40960")).size(), 40960u);
-  EXPECT_GT(Since(t0), 0.3);
+  EXPECT_GT(Since(t0), 0.25);
 }
 
 TEST_F(CdnServerTest, ATakenPortFallsBackToAFreeOne) {

@@ -260,13 +260,21 @@ TEST(MoneyRunCrash, KilledWhileStagesPayOutTheLedgerKeepsEveryConfirmedCredit) {
   const std::string dir = testutil::FreshDir("money-crash");
   const std::string journalPath = dir + "/journal.txt";
   std::mt19937 rng(777);
-  const int kKills = 20;
-  std::string why;
-  int survived = testutil::KillAtRandomMoments(kKills, rng, 150'000, 600'000, [&](int k) { PlayUntilKilled(dir, journalPath, 100 + uint64_t(k)); }, &why,
-                                                /*waitForReady=*/true);
-  ASSERT_EQ(survived, kKills) << why;
-
-  auto [launched, told] = testutil::ReadJournal(journalPath);
+  const int kKillsARound = 20;
+  // On a busy machine a run may not get far in its window, so rounds of kills go on (a few at
+  // most) until enough answers were told for the check below to mean something.
+  int kills = 0;
+  testutil::JournalRead journal;
+  for (int round = 0; round < 5 && journal.told.size() <= 10; ++round) {
+    std::string why;
+    int survived = testutil::KillAtRandomMoments(
+        kKillsARound, rng, 150'000, 600'000, [&](int k) { PlayUntilKilled(dir, journalPath, 100 + uint64_t(kills + k)); }, &why,
+        /*waitForReady=*/true);
+    ASSERT_EQ(survived, kKillsARound) << why;
+    kills += kKillsARound;
+    journal = testutil::ReadJournal(journalPath);
+  }
+  auto& [launched, told] = journal;
   ASSERT_GT(told.size(), 10u) << "the runs were killed before any stage paid";
 
   // The app starts once more and the stand-in sets aside what the killed runs left unanswered.
@@ -279,7 +287,7 @@ TEST(MoneyRunCrash, KilledWhileStagesPayOutTheLedgerKeepsEveryConfirmedCredit) {
   using Row = host::BrivoService::CreditRow;
   ASSERT_NO_FATAL_FAILURE(testutil::ExpectRowsInLaunchOrder<Row>(
       rows, launched, [](const Row& row) { EXPECT_NE(row.status, "pending") << "ledger row " << row.seq; }));
-  EXPECT_LE(launched.size() - rows.size(), size_t(kKills));
+  EXPECT_LE(launched.size() - rows.size(), size_t(kills));
   size_t ri = 0;
   for (const auto& [event, answer] : told) {
     while (ri < rows.size() && !(rows[ri].event == event && rows[ri].answer == answer)) ++ri;
@@ -293,9 +301,9 @@ TEST(MoneyRunCrash, KilledWhileStagesPayOutTheLedgerKeepsEveryConfirmedCredit) {
   e.RunSeconds(0.5);
   EXPECT_FLOAT_EQ(BrivoSDK::GetCash(), float(service.Cash()));
   EXPECT_FLOAT_EQ(RewardCtrl::GetMyMoneyUS(), float(service.Cash()));
-  std::cout << "[ kills survived ] " << survived << " of " << kKills << " while stages paid out; " << rows.size()
+  std::cout << "[ kills survived ] " << kills << " while stages paid out; " << rows.size()
             << " events in the ledger, " << told.size() << " answers confirmed to the game" << std::endl;
-  RecordProperty("kills_survived", survived);
+  RecordProperty("kills_survived", kills);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
